@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run_state.h"
 
 namespace averaging {
