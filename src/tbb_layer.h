@@ -68,6 +68,7 @@ class task_scheduler_init {
   }
 
   // `automatic` lets the library size the pool; a positive count caps it, the caller included.
+  // When it throws, the object is left inactive and uncapped, as it was before the call.
   void initialize(int number_of_threads = automatic) {
     assert(!is_active() && "task_scheduler_init initialized twice");
     assert((number_of_threads == automatic || number_of_threads > 0) && "invalid thread count");
@@ -76,9 +77,15 @@ class task_scheduler_init {
       const auto cap = static_cast<std::size_t>(number_of_threads);
       my_cap.emplace(control::max_allowed_parallelism, cap);  // GCOVR_EXCL_BR_LINE: oneTBB's pools
     }
-    my_handle = tbb::task_scheduler_handle{tbb::attach{}};
+    try {
+      my_handle = tbb::task_scheduler_handle{tbb::attach{}};
+      set_up_scheduler();
+    } catch (...) {
+      my_handle.release();  // without a wait: the pool may not have been set up at all
+      my_cap.reset();
+      throw;
+    }
     my_uncaught_at_init = std::uncaught_exceptions();
-    set_up_scheduler();
   }
 
   // Waits until every worker thread has ended. Must not be called from inside a parallel run.

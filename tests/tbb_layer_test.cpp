@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -22,6 +23,8 @@
 #endif
 
 #ifndef _WIN32
+#include <sys/resource.h>
+
 #include "address_space.h"
 #endif
 #include "emulation.h"
@@ -162,12 +165,26 @@ void start_workers(std::size_t without_workers) {
 }
 
 #ifndef _WIN32
-TEST(TaskSchedulerInitTest, TheSetupsMemoryCheckLeavesNothingMapped) {
+// The check maps nothing; short of what it asks for, initialize throws and leaves the object as
+// it was: inactive, and the pool uncapped.
+TEST(TaskSchedulerInitTest, TheSetupsMemoryCheckMapsNothingAndAFailedSetupLeavesNoTrace) {
   if (!emulator.empty()) GTEST_SKIP() << "the address space read would be the emulator's";
   const std::size_t before = mapped_address_space();
   ASSERT_NE(before, 0u);
   ASSERT_NO_THROW(tbb_layer::ensure_free_address_space(std::size_t{8} << 20));  // what setup asks
   EXPECT_EQ(mapped_address_space(), before);
+  using control = tbb::global_control;
+  const std::size_t uncapped = control::active_value(control::max_allowed_parallelism);
+  task_scheduler_init init(task_scheduler_init::deferred);
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
+  const rlimit as_it_was = limit;
+  limit.rlim_cur = mapped_address_space() + (std::size_t{4} << 20);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+  EXPECT_THROW(init.initialize(1), std::bad_alloc);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &as_it_was), 0);
+  EXPECT_FALSE(init.is_active());
+  EXPECT_EQ(control::active_value(control::max_allowed_parallelism), uncapped);
 }
 #endif
 
