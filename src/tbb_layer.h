@@ -18,6 +18,7 @@
 #include <iterator>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 
 namespace tbb_layer {
@@ -62,7 +63,8 @@ class task_scheduler_init {
   task_scheduler_init(const task_scheduler_init&) = delete;
   task_scheduler_init& operator=(const task_scheduler_init&) = delete;
   // Torn down by an exception, it releases the pool without waiting: after a worker thread
-  // failed to start, oneTBB would wait for it forever.
+  // failed to start, oneTBB would wait for it forever. A join that fails here throws out of a
+  // destructor, into std::terminate: the process ends as on any failure no caller can catch.
   ~task_scheduler_init() {
     if (is_active() && std::uncaught_exceptions() == my_uncaught_at_init) terminate();
   }
@@ -89,11 +91,13 @@ class task_scheduler_init {
   }
 
   // Waits until every worker thread has ended. Must not be called from inside a parallel run.
+  // Throws std::runtime_error when oneTBB cannot join them (its pool is still in use elsewhere):
+  // the object is then inactive, but workers may outlive it.
   void terminate() {
     assert(is_active() && "task_scheduler_init terminated while not initialized");
-    [[maybe_unused]] const bool joined = tbb::finalize(my_handle, std::nothrow);
-    assert(joined && "worker threads still in use at terminate");
+    const bool joined = tbb::finalize(my_handle, std::nothrow);
     my_cap.reset();
+    if (!joined) throw std::runtime_error("the worker threads could not be joined");
   }
 
   bool is_active() const { return static_cast<bool>(my_handle); }

@@ -123,12 +123,21 @@ TEST_F(DriverTest, RunsOneItemPerValueOfTheAlternatingDataSetAndPausesBeforeTheR
 
 // The program's body runs out of memory for its extra queue, on whichever thread it runs: the
 // run ends with one line (after a body added its head, so the body is what failed) and no output.
-// So does a body's own failure, one that is no std::exception, and standard output that fails
-// from the "+" on without an errno, for which no reason is made up.
+// So does a body's own failure, one that is no std::exception, a pool that cannot be joined (its
+// scheduler held by another owner), and standard output that fails from the "+" on without an
+// errno, for which no reason is made up.
 TEST_F(DriverTest, AFailedRunEndsWithOneLineThatSaysWhyAndStatus1AndNoReport) {
   const std::pair<int (*)(), const char*> failing_runs[] = {
       {run_and_report<ApplyFoo>, "averaging: out of memory\n"},
       {run_and_report<failing_body<true>>, "averaging: the body's own reason\n"},
+      {[] {
+         failing_size = no_failing_size;
+         tbb::task_scheduler_handle other_owner{tbb::attach{}};
+         const int status = run_and_report<recording_body>();
+         tbb::finalize(other_owner, std::nothrow);
+         return status;
+       },
+       "averaging: the worker threads could not be joined\n"},
       {[] {
          failing_size = no_failing_size;
          std::cout.setstate(std::ios::badbit);
