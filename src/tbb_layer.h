@@ -172,7 +172,9 @@ class parallel_while {
   parallel_while& operator=(const parallel_while&) = delete;
 
   // Returns once the stream is exhausted and every body application, added ones included, has
-  // returned. Items are read in blocks of at most four, each started before the next is read.
+  // returned. Items are read in blocks of at most four, and each block is started before the
+  // next is read; the stream is read one item ahead, as reading a block's fourth item also takes
+  // the next block's first (items 0-4 are popped before item 0 is applied).
   template <typename Stream>
   void run(Stream& stream, const Body& body) {
     const clear_feeder_on_exit clear{my_feeder};
