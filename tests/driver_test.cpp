@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -21,6 +23,7 @@
 
 #include "emulation.h"
 #include "run_state_fixture.h"
+#include "thread_count.h"
 
 // The test program's operator new, which fails every allocation of one size on demand, on every
 // thread, so that the program's own body meets it on the worker that runs it (a failure anywhere
@@ -54,17 +57,30 @@ struct failing_body {
   }
 };
 
+// How long this thread has been runnable but waiting for a CPU (the second figure of Linux's
+// schedstat): what a busy machine adds to a gap, beside any pause. -1 ns where it cannot be read;
+// 0 elsewhere, where a gap is bounded by the clock alone.
+std::chrono::nanoseconds run_queue_wait() {
+  long long on_cpu = 0, waiting = 0;
+#ifdef __linux__
+  waiting = -1;
+  std::ifstream("/proc/thread-self/schedstat") >> on_cpu >> waiting;
+#endif
+  return std::chrono::nanoseconds(waiting);
+}
+
 // Records what the driver set up before the run (the queue's values, oldest first, and the
 // count), how many items the run then yields, each of them the queue, and when the last
-// application ended; adds nothing.
+// application ended, with its thread's wait for a CPU then; adds nothing.
 struct recording_body {
   using argument_type = ApplyFoo::argument_type;
   static inline std::vector<int> values;
   static inline int count_at_start = 0;
   static inline std::atomic<int> applications{0};
   static inline std::atomic<int> other_items{0};
-  static inline std::mutex last_mutex;  // guards last_application_end
-  static inline std::chrono::steady_clock::time_point last_application_end;
+  static inline std::mutex last_mutex;  // guards the last application's end and wait
+  static inline std::chrono::steady_clock::time_point last_end;
+  static inline std::chrono::nanoseconds waited_at_last_end;
   explicit recording_body(tbb_layer::parallel_while<recording_body>*) {
     values.clear();
     applications = 0;
@@ -77,55 +93,98 @@ struct recording_body {
     applications.fetch_add(1);
     if (item != &queue) other_items.fetch_add(1);
     const std::scoped_lock lock(last_mutex);
-    last_application_end = std::max(last_application_end, std::chrono::steady_clock::now());
+    last_end = std::max(last_end, std::chrono::steady_clock::now());
+    waited_at_last_end = run_queue_wait();
   }
 };
 
-// Keeps what is written to it, and the time of the first write.
+// Applies the program's body, then leaves a reason of its own in errno, as any call may.
+struct errno_leaving_body {
+  using argument_type = ApplyFoo::argument_type;
+  tbb_layer::parallel_while<errno_leaving_body>* my_while;
+  explicit errno_leaving_body(tbb_layer::parallel_while<errno_leaving_body>* w) : my_while(w) {}
+  void operator()(argument_type q) const {
+    apply_to_item(q, my_while);
+    errno = EDOM;
+  }
+};
+
+// Keeps what is written to it; at the first write, notes the time, the writing thread's wait for
+// a CPU, and the threads then alive, given up to 2 s to end: no join can happen on the writing
+// thread meanwhile, so a worker still there then was never joined.
 class timed_output : public std::stringbuf {
  public:
+  std::size_t threads_without_pool = 0;
   std::optional<std::chrono::steady_clock::time_point> first_write;
+  std::chrono::nanoseconds waited_at_first_write{};
+  std::size_t threads_at_first_write = 0;
 
  protected:
   std::streamsize xsputn(const char* text, std::streamsize size) override {
-    if (!first_write) first_write = std::chrono::steady_clock::now();
+    note_first_write();
     return std::stringbuf::xsputn(text, size);
   }
   int_type overflow(int_type c) override {
-    if (!first_write) first_write = std::chrono::steady_clock::now();
+    note_first_write();
     return std::stringbuf::overflow(c);
+  }
+
+ private:
+  void note_first_write() {
+    if (first_write) return;
+    first_write = std::chrono::steady_clock::now();
+    waited_at_first_write = run_queue_wait();
+    const auto deadline = *first_write + std::chrono::seconds(2);
+    while ((threads_at_first_write = thread_count()) > threads_without_pool &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 };
 
-// The pause is a lower bound only: the report cannot come sooner than 5 ms after the last
-// application.
-TEST_F(DriverTest, RunsOneItemPerValueOfTheAlternatingDataSetAndPausesBeforeTheReport) {
+// On the pool the library sizes, then on one thread alone: the report begins once the workers
+// have ended, and at least 5 ms after the last application. On one thread, where no join waits
+// for a worker, the main thread spends those 5 ms neither running nor waiting for a CPU: paused.
+TEST_F(DriverTest, RunsOneItemPerValueOfTheDataSetThenJoinsThePoolAndPausesBeforeTheReport) {
   std::vector<int> data_set;
   for (int i = 0; i < 500; ++i) data_set.insert(data_set.end(), {11, 10});
-  timed_output output;
-  std::streambuf* const standard_output = std::cout.rdbuf(&output);
-  const int status = run_and_report<recording_body>();
-  std::cout.rdbuf(standard_output);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(output.str(), "Total=0\nCount=1000\nAverage=0\n");
-  ASSERT_TRUE(output.first_write.has_value());
-  EXPECT_GE(*output.first_write - recording_body::last_application_end,
-            std::chrono::milliseconds(5));
-  EXPECT_EQ(recording_body::values, data_set);
-  EXPECT_EQ(recording_body::count_at_start, 1000);
-  EXPECT_EQ(recording_body::applications.load(), 1000);
-  EXPECT_EQ(recording_body::other_items.load(), 0);
+  std::thread([] {}).join();  // a sanitizer's own thread starts with the first thread
+  const std::size_t threads_without_pool = thread_count();
+  for (const bool one_thread : {false, true}) {
+    SCOPED_TRACE(one_thread ? "one thread" : "the pool");
+    reset();
+    std::optional<tbb::global_control> cap;
+    if (one_thread) cap.emplace(tbb::global_control::max_allowed_parallelism, 1);
+    timed_output output;
+    output.threads_without_pool = threads_without_pool;
+    std::streambuf* const standard_output = std::cout.rdbuf(&output);
+    const int status = run_and_report<recording_body>();
+    std::cout.rdbuf(standard_output);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(output.str(), "Total=0\nCount=1000\nAverage=0\n");
+    ASSERT_TRUE(output.first_write.has_value());
+    EXPECT_LE(output.threads_at_first_write, threads_without_pool) << "a worker was not joined";
+    ASSERT_GE(recording_body::waited_at_last_end.count(), 0) << "no schedstat to read";
+    const auto gap = *output.first_write - recording_body::last_end;
+    const auto waited = output.waited_at_first_write - recording_body::waited_at_last_end;
+    EXPECT_GE(one_thread ? gap - waited : gap, std::chrono::milliseconds(5));
+    EXPECT_EQ(recording_body::values, data_set);
+    EXPECT_EQ(recording_body::count_at_start, 1000);
+    EXPECT_EQ(recording_body::applications.load(), 1000);
+    EXPECT_EQ(recording_body::other_items.load(), 0);
+  }
   // Exhausted, the stream still names the queue, so a caller never sees a stale pointer.
   ApplyFoo::argument_type item = nullptr;
   EXPECT_FALSE(ItemStream(queue).pop_if_present(item));
   EXPECT_EQ(item, &queue);
+  if (tbb::this_task_arena::max_concurrency() < 2) GTEST_SKIP() << "one CPU: no worker to join";
 }
 
 // The program's body runs out of memory for its extra queue, on whichever thread it runs: the
 // run ends with one line (after a body added its head, so the body is what failed) and no output.
 // So does a body's own failure, one that is no std::exception, a pool that cannot be joined (its
 // scheduler held by another owner), and standard output that fails from the "+" on without an
-// errno, for which no reason is made up.
+// errno, for which no reason is made up, not even the one a body left in errno on the thread.
 TEST_F(DriverTest, AFailedRunEndsWithOneLineThatSaysWhyAndStatus1AndNoReport) {
   const std::pair<int (*)(), const char*> failing_runs[] = {
       {run_and_report<ApplyFoo>, "averaging: out of memory\n"},
@@ -140,8 +199,9 @@ TEST_F(DriverTest, AFailedRunEndsWithOneLineThatSaysWhyAndStatus1AndNoReport) {
        "averaging: the worker threads could not be joined\n"},
       {[] {
          failing_size = no_failing_size;
+         const tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
          std::cout.setstate(std::ios::badbit);
-         const int status = run_and_report<ApplyFoo>();
+         const int status = run_and_report<errno_leaving_body>();
          std::cout.clear();
          return status;
        },

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <mutex>
 #include <new>
 #include <set>
@@ -16,18 +15,13 @@
 #include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-// windows.h first: the snapshot API builds on its types.
-#include <tlhelp32.h>
-#endif
-
 #ifndef _WIN32
 #include <sys/resource.h>
 
 #include "address_space.h"
 #endif
 #include "emulation.h"
+#include "thread_count.h"
 
 namespace {
 
@@ -110,27 +104,6 @@ TEST_P(ParallelWhileTest,
 
 INSTANTIATE_TEST_SUITE_P(ThreadCounts, ParallelWhileTest, testing::Values(1, 2, 8, 16),
                          testing::PrintToStringParamName());
-
-// Counts the threads of this process; the pool's workers are among them while they live.
-#ifdef _WIN32
-std::size_t thread_count() {
-  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  std::size_t threads = 0;
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++threads;
-  }
-  CloseHandle(snapshot);
-  return threads;
-}
-#else
-std::size_t thread_count() {
-  const std::filesystem::path tasks{"/proc/self/task"};
-  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator{tasks},
-                                                std::filesystem::directory_iterator{}));
-}
-#endif
 
 // Under qemu-user the join of a thread returns just before its host thread ends; there the count
 // is read again until those ends have landed.
