@@ -169,7 +169,7 @@ reproducible: deps ## reprotest: two builds of every package, compared by diffos
 	$(install) $(WINDOWS_PACKAGES) strip-nondeterminism git quilt reprotest faketime disorderfs \
 	  diffoscope-minimal
 	rm -rf --one-file-system build/reprotest && git clone -q . build/reprotest/source
-	scripts/fetch-onetbb-source.sh build/reprotest/source/build/onetbb/source
+	onetbb/fetch-source.sh build/reprotest/source/build/onetbb/source
 	reprotest --vary=-user_group$(if $(wildcard /dev/fuse),,$(comma)-fileordering) \
 	  --store-dir=build/reprotest/artifacts \
 	  -c 'DEB_BUILD_OPTIONS=nocheck make --no-print-directory package package-windows' \

@@ -318,7 +318,7 @@ TEST_P(FaultInjectionTest, EveryRunEndsWithTheReportOrOneLineNamingTheCause) {
   if (random && std::system("fiu-run -x true") != 0) GTEST_SKIP() << "no fiu-run (libfiu)";
   if (sweep.settings.starts_with(stand_in) && !ONETBB_WAIT_MENDED) {
     GTEST_SKIP() << "this oneTBB's parallel_for_each hangs when a task allocation fails "
-                    "(docs/onetbb); the build with its patch runs this sweep";
+                    "(onetbb/patches); the build with its patch runs this sweep";
   }
   const std::string log_path = testing::TempDir() + "averaging_faults_" + std::to_string(getpid());
   std::string prefix, log;

@@ -4,7 +4,7 @@
 // task reserves the wait for a block before it fills the block, and the exception leaves that
 // reservation in place. A failed allocation of the block, or of the task pool when it spawns,
 // does the same. Prints "caught: unreadable item" and exits 0 where that is mended; hangs where
-// it is not. Build: g++ -std=c++20 reproducer.cpp -ltbb; run under `timeout 10`.
+// it is not. Build: g++ -std=c++20 wait-reservation.cpp -ltbb; run under `timeout 10`.
 #include <oneapi/tbb/parallel_for_each.h>
 
 #include <cstddef>

@@ -6,8 +6,8 @@
 # nothing when DEST is there. A script because apt-get source needs deb-src entries the system
 # lacks, and a .dsc that Debian 13's archive does not serve for this package: so the tarballs come
 # by the signed Sources index's URIs and SHA-256 sums, unpacked as dpkg-source does "3.0 (quilt)",
-# but for its patches, which scripts/build-onetbb.sh applies with quilt.
-# Usage: scripts/fetch-onetbb-source.sh [DEST]
+# but for its patches, which onetbb/build.sh applies with quilt.
+# Usage: onetbb/fetch-source.sh [DEST]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dest=$(realpath -m "${1:-build/onetbb/source}")

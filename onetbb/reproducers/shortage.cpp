@@ -11,7 +11,7 @@
 // Exits 0 where every child ends right (runs, catches std::bad_alloc or another exception, or
 // is refused by the loader: 127); 124 at the first child still running after 5 s; 128 + N at
 // the first child killed by signal N; another child's status as it is. Build: g++ -std=c++20
-// shortage-reproducer.cpp -ltbb.
+// shortage.cpp -ltbb.
 #include <fcntl.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <signal.h>

@@ -3,25 +3,25 @@
 # SPDX-License-Identifier: MIT
 # Builds the installed oneTBB version from Debian's source package (--headers-only: copies the
 # installed headers) into build/onetbb/NAME. quilt applies Debian's patches, then those of the
-# version's series, docs/onetbb/SERIES/*.patch (SERIES the newest first version not above it),
+# version's series, onetbb/patches/SERIES/*.patch (SERIES the newest first version not above it),
 # added to the series as averaging-*.patch, as a distributor would. --own-tests: also builds and
 # runs oneTBB's own tests of what those patches touch. Cached until the arguments, this script or
 # the patches change.
-# Usage: scripts/build-onetbb.sh NAME [--headers-only | [--own-tests] CMAKE_ARGUMENT...]
+# Usage: onetbb/build.sh NAME [--headers-only | [--own-tests] CMAKE_ARGUMENT...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(realpath -m "build/onetbb/$1") && shift
 source=build/onetbb/source
-if [[ ${1-} == --headers-only ]]; then source=/usr; else scripts/fetch-onetbb-source.sh; fi
+if [[ ${1-} == --headers-only ]]; then source=/usr; else onetbb/fetch-source.sh; fi
 scripts/install-deps.sh quilt
 own_tests=() && [[ ${1-} == --own-tests ]] && shift &&
   own_tests=({test,conformance}_{parallel_for_each,global_control,task_arena} test_eh_{algorithms,thread})
 version=$(dpkg-query -W -f='${Version}' "libtbb-dev:$(dpkg --print-architecture)")
-for dir in docs/onetbb/20*/; do (( ${dir:12:4} <= ${version:0:4} )) && series=$dir; done
+for dir in onetbb/patches/20*/; do (( ${dir:15:4} <= ${version:0:4} )) && series=$dir; done
 shopt -s nullglob
 LC_COLLATE=C patches=(${series:+"$series"*.patch})
 stamp=$(printf '%s\n' "${own_tests[@]}" "$@" "${patches[@]}" &&
-  cat scripts/build-onetbb.sh "${patches[@]}" | sha256sum)
+  cat onetbb/build.sh "${patches[@]}" | sha256sum)
 [[ $(cat "$root/stamp" 2>/dev/null) == "$stamp" ]] && exit 0
 # Patched in a copy of its own: the unpacked source is shared by every build.
 rm -rf --one-file-system "$root" && mkdir -p "$root/source/include" "$root/source/debian/patches"
