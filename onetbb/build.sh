@@ -5,8 +5,8 @@
 # installed headers) into build/onetbb/NAME. quilt applies Debian's patches, then those of the
 # version's series, onetbb/patches/SERIES/*.patch (SERIES the newest first version not above it),
 # added to the series as averaging-*.patch, as a distributor would. --own-tests: also builds and
-# runs oneTBB's own tests of what those patches touch. Cached until the arguments, this script or
-# the patches change.
+# runs oneTBB's own tests of what those patches touch. Cached until the installed version (its
+# Debian revision included), the arguments, this script or the patches change.
 # Usage: onetbb/build.sh NAME [--headers-only | [--own-tests] CMAKE_ARGUMENT...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +20,7 @@ version=$(dpkg-query -W -f='${Version}' "libtbb-dev:$(dpkg --print-architecture)
 for dir in onetbb/patches/20*/; do (( ${dir:15:4} <= ${version:0:4} )) && series=$dir; done
 shopt -s nullglob
 LC_COLLATE=C patches=(${series:+"$series"*.patch})
-stamp=$(printf '%s\n' "${own_tests[@]}" "$@" "${patches[@]}" &&
+stamp=$(printf '%s\n' "$version" "${own_tests[@]}" "$@" "${patches[@]}" &&
   cat onetbb/build.sh "${patches[@]}" | sha256sum)
 [[ $(cat "$root/stamp" 2>/dev/null) == "$stamp" ]] && exit 0
 # Patched in a copy of its own: the unpacked source is shared by every build.

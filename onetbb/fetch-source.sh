@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: MIT
 # Unpacks the source of exactly the installed oneTBB version from Debian's source package into
 # DEST (default build/onetbb/source), with a private apt state that leaves the system's alone;
-# nothing when DEST is there. A script because apt-get source needs deb-src entries the system
+# nothing when DEST holds that version, Debian revision included. A script because apt-get source needs deb-src entries the system
 # lacks, and a .dsc that Debian 13's archive does not serve for this package: so the tarballs come
 # by the signed Sources index's URIs and SHA-256 sums, unpacked as dpkg-source does "3.0 (quilt)",
 # but for its patches, which onetbb/build.sh applies with quilt.
@@ -11,10 +11,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dest=$(realpath -m "${1:-build/onetbb/source}")
-[[ -f "$dest/CMakeLists.txt" ]] && exit 0
 
 scripts/install-deps.sh dpkg-dev libtbb-dev
 version=$(dpkg-query -W -f='${Version}' "libtbb-dev:$(dpkg --print-architecture)")
+[[ -f "$dest/CMakeLists.txt" && $(cat "$dest.version" 2>/dev/null) == "$version" ]] && exit 0
 state=$(realpath -m build/onetbb/apt)
 rm -rf "$state/sourceparts" "$state/work"
 mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$state/sourceparts" \
@@ -39,4 +39,5 @@ tar -xf "$(compgen -G "$state/work/onetbb_*.orig.tar.*")" -C "$tree" --strip-com
 tar -xf "$(compgen -G "$state/work/onetbb_*.debian.tar.*")" -C "$tree"
 [[ -f "$tree/CMakeLists.txt" ]] || fail
 mkdir -p "$(dirname "$dest")" && rm -rf "$dest" && mv "$tree" "$dest"
+echo "$version" >"$dest.version"
 echo "oneTBB $version source in $dest"
