@@ -133,8 +133,9 @@ checksums = cd build/packages && ls *.deb *.zip 2>/dev/null | xargs sha256sum >S
 DEB_ARCH = $(or $(ARCH),$(shell dpkg --print-architecture))
 
 package: $(if $(ARCH),arch-deps,deps) ## the source package, .deb, build log (ARCH=: cross-built)
-	rm -rf --one-file-system build/debian && mkdir -p build/debian/averaging build/packages
-	tar -c --exclude-vcs --exclude=./build . | tar -x -C build/debian/averaging
+	$(install) git
+	rm -rf --one-file-system build/debian && mkdir -p build/debian build/packages
+	scripts/export-source.sh build/debian/averaging
 	cd build/debian/averaging && env -u SOURCE_DATE_EPOCH bash -o pipefail -c 'dpkg-buildpackage \
 	  --no-sign $(if $(ARCH),-a$(ARCH) -Pcross$(comma)nocheck -B) 2>&1 | tee ../averaging_$(DEB_ARCH).build'
 	mv build/debian/averaging[_-]* build/packages/
