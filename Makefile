@@ -29,10 +29,12 @@ run: deps build/release/CMakeCache.txt ## build and run the program
 	build/release/averaging
 release-build: deps build/release/CMakeCache.txt ## the release build of the program and the suite
 	cmake --build --preset release
-test: release-build ## the whole suite
+test: release-build ## the whole suite, and why any test skipped
 	ctest --preset release
+	@scripts/skip-reasons.sh build/release
 test-one-cpu: release-build ## the suite with everything it starts on one CPU
 	taskset -c 0 ctest --preset release
+	@scripts/skip-reasons.sh build/release
 
 # A control group's quota of one CPU, by which oneTBB 2022.3 and later size their pool.
 quota = $(firstword $(wildcard /sys/fs/cgroup/cpu) /sys/fs/cgroup)/averaging-one-cpu
@@ -61,6 +63,7 @@ lint: ## clang-format, shellcheck and reuse lint over every tracked file
 asan tsan test-clang: deps ## the suite under ASan and UBSan, under TSan 3 times, built by clang
 	$(if $(filter test-clang,$@),$(install) clang)
 	$(call build,$(@:test-%=%)) && ctest --preset $(@:test-%=%)
+	@scripts/skip-reasons.sh build/$(@:test-%=%)
 # Against Debian's uninstrumented libtbb a clean run would prove nothing.
 	$(if $(filter tsan,$@),! ldd build/tsan/averaging build/tsan/tests/unit_tests | \
 	  grep 'libtbb\.so' | grep -v ' => $(CURDIR)/build/onetbb/tsan/install/lib/')
@@ -100,6 +103,7 @@ arch-deps: ## ARCH's build and test dependencies, its cross g++ and qemu-user
 test-arch: arch-deps ## ARCH=i386, arm64, armhf, riscv64, ppc64el or s390x: the suite for it
 	$(if $(filter i386,$(ARCH)),I386_EXECUTION=$$(scripts/i386-execution.sh) &&) \
 	  export ARCH=$(ARCH) I386_EXECUTION && $(call build,cross) && ctest --preset cross
+	@scripts/skip-reasons.sh build/$(ARCH)
 	@emulator=$$(sed -n 's/^AVERAGING_EMULATOR:INTERNAL=//p' build/$(ARCH)/CMakeCache.txt) && \
 	  echo "$(ARCH): the suite ran $${emulator:+under $$($$emulator --version | head -n 1)}$$([ -n "$$emulator" ] || echo natively)"
 
