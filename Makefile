@@ -21,12 +21,17 @@ help: ## this list
 	  awk -F '\t' '{ printf "  %-20s %s\n", $$1, $$2 }'
 
 deps: ## debian/control's build and test dependencies (the build configures the tests)
-	$(install) --build-deps
+	@$(install) --build-deps
 build/release/CMakeCache.txt: | deps
 	cmake --preset release
-run: deps build/release/CMakeCache.txt ## build and run the program
-	cmake --build --preset release --target averaging
-	build/release/averaging
+# Configuring and building go to build/run.log, so that the report shows alone; a failure shows
+# the log whole.
+run: deps ## build and run the program
+	@mkdir -p build
+	@cmake --preset release >build/run.log 2>&1 || { cat build/run.log; exit 1; }
+	@cmake --build --preset release --target averaging >>build/run.log 2>&1 || \
+	  { cat build/run.log; exit 1; }
+	@build/release/averaging
 release-build: deps build/release/CMakeCache.txt ## the release build of the program and the suite
 	cmake --build --preset release
 test: release-build ## the whole suite, and why any test skipped
