@@ -1,58 +1,95 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The averaging project authors
 # SPDX-License-Identifier: MIT
-# Installs the given Debian packages (NAME:ARCH adds ARCH to dpkg first), or with --build-deps
-# debian/control's Build-Depends for those profiles and host (apt-get build-dep), where missing;
-# with all there, needs no network and no root. A failure is one line, apt's.
+# Installs the Debian packages given that are missing (NAME:ARCH adds ARCH to dpkg first), or,
+# with --build-deps, debian/control's Build-Depends for the profiles and host architecture given
+# (apt-get build-dep). With everything there, it needs no network and no root. A failure ends
+# with one line naming what apt could not install.
 # A script because apt-get has no way to do nothing, offline and without root, when all is there.
 # Usage: scripts/install-deps.sh PACKAGE[:ARCH]...
 #        scripts/install-deps.sh --build-deps [-P PROFILE[,...]] [-a ARCH]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 native=$(dpkg --print-architecture)
+
+# Whether PACKAGE (NAME or NAME:ARCH) is installed.
 installed() {
-  local arch=$native
-  [[ $1 == *:* ]] && arch=${1#*:}
-  grep -qE "^($arch|all) install ok installed$" \
-    <<<"$(dpkg-query -W -f='${Architecture} ${Status}\n' "${1%%:*}" 2>/dev/null)"
+  local name=${1%%:*} arch=$native
+  if [[ $1 == *:* ]]; then
+    arch=${1#*:}
+  fi
+  dpkg-query --show --showformat='${Architecture} ${Status}\n' "$name" 2>/dev/null |
+    grep -qE "^($arch|all) install ok installed$"
 }
 
-arches=()
+apt_arguments=()
+foreign_arches=()
 if [[ ${1:-} == --build-deps ]]; then
   shift
-  while getopts P:a: option; do [[ $option == a ]] && arches+=("$OPTARG"); done
-  if installed build-essential && dpkg-checkbuilddeps "$@" >/dev/null 2>&1; then exit 0; fi
-  wanted=(build-dep "$@" ./) what="debian/control's build dependencies${*:+ ($*)}"
-else
-  wanted=(install)
-  for package in "$@"; do  # never NAME-, which apt-get would take for "remove NAME"
-    [[ $package == *- ]] && { echo "install-deps: no package is named $package" >&2; exit 1; }
-    installed "$package" && continue
-    wanted+=("$package")
-    [[ $package == *:* ]] && arches+=("${package#*:}")
+  while getopts P:a: option; do
+    if [[ $option == a ]]; then
+      foreign_arches+=("$OPTARG")
+    fi
   done
-  [[ ${#wanted[@]} -eq 1 ]] && exit 0
-  what=${wanted[*]:1}
+  if installed build-essential && dpkg-checkbuilddeps "$@" >/dev/null 2>&1; then
+    exit 0
+  fi
+  apt_arguments=(build-dep "$@" ./)
+  what="debian/control's build dependencies"
+  if [[ $# -gt 0 ]]; then
+    what+=" ($*)"
+  fi
+else
+  missing=()
+  for package in "$@"; do
+    # apt-get would take NAME- for "remove NAME".
+    if [[ $package == *- ]]; then
+      echo "install-deps: no package is named $package" >&2
+      exit 1
+    fi
+    if installed "$package"; then
+      continue
+    fi
+    missing+=("$package")
+    if [[ $package == *:* ]]; then
+      foreign_arches+=("${package#*:}")
+    fi
+  done
+  if [[ ${#missing[@]} -eq 0 ]]; then
+    exit 0
+  fi
+  apt_arguments=(install "${missing[@]}")
+  what=${missing[*]}
 fi
 
 as_root=()
 if [[ $(id -u) -ne 0 ]]; then
-  command -v sudo >/dev/null || { echo "need root or sudo to install $what" >&2; exit 1; }
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps: need root or sudo to install $what" >&2
+    exit 1
+  fi
   as_root=(sudo)
 fi
-for arch in "${arches[@]}"; do
+for arch in "${foreign_arches[@]}"; do
   if [[ $arch != "$native" ]] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
     "${as_root[@]}" dpkg --add-architecture "$arch"
   fi
 done
+
 # Another apt or dpkg at work (an unattended upgrade, say) is waited for, up to 5 minutes.
 apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o Acquire::Retries=3
-  -o DPkg::Lock::Timeout=300 -y -qq --no-install-recommends)
+     -o DPkg::Lock::Timeout=300 -y -qq --no-install-recommends)
 echo "Installing $what"
-"${apt[@]}" update || echo "install-deps: an index could not be updated; going on without it" >&2
-# apt names the package it cannot install (or the one whose dependency it cannot).
-{ errors=$("${apt[@]}" "${wanted[@]}" 2>&1 >&3); } 3>&1 && exit 0
-echo "$errors" >&2
-echo "install-deps: cannot install $what: $(grep -m 1 -E ' Depends: |^E: ' <<<"$errors" |
-  sed 's/^ *//')" >&2
+if ! "${apt[@]}" update; then
+  echo "install-deps: an index could not be updated; going on without it" >&2
+fi
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+if "${apt[@]}" "${apt_arguments[@]}" 2>"$errors"; then
+  exit 0
+fi
+cat "$errors" >&2
+# apt names the package it cannot install, or the one whose dependency it cannot.
+reason=$(grep -m 1 -E ' Depends: |^E: ' "$errors" | sed 's/^ *//' || true)
+echo "install-deps: cannot install $what: $reason" >&2
 exit 1
