@@ -15,28 +15,44 @@ way=$(scripts/i386-execution.sh)
 folder=$(mktemp -d "${TMPDIR:-/tmp}/averaging-windows.XXXXXX")
 trap 'rm -rf --one-file-system "$folder"' EXIT
 for preset in windows windows64; do
-  bits=64 && [[ $preset == windows ]] && bits=32
+  if [[ $preset == windows ]]; then
+    bits=32
+  else
+    bits=64
+  fi
   name=averaging-$version-win$bits
+  unpacked=$folder/$bits
   echo "== build/packages/$name.zip"
   entries=$(cmake -E tar tf "build/packages/$name.zip")
   echo "$entries"
-  [[ $(grep -c '\.exe$' <<<"$entries") -eq 1 ]] || { echo "$name.zip: not one program" >&2; exit 1; }
-  mkdir "$folder/$bits" && (cd "$folder/$bits" && cmake -E tar xf "$repo/build/packages/$name.zip")
-  grep -qx "$version" <<<"$(strings -el "$folder/$bits/$name/averaging.exe")" ||
-    { echo "$name.zip: averaging.exe carries no version $version" >&2; exit 1; }
+  if [[ $(grep -c '\.exe$' <<<"$entries") -ne 1 ]]; then
+    echo "$name.zip: not one program" >&2
+    exit 1
+  fi
+  mkdir "$unpacked"
+  (cd "$unpacked" && cmake -E tar xf "$repo/build/packages/$name.zip")
+  if ! strings -el "$unpacked/$name/averaging.exe" | grep -qx "$version"; then
+    echo "$name.zip: averaging.exe carries no version $version" >&2
+    exit 1
+  fi
   if [[ $bits == 32 && $way != native ]]; then
     echo "$name.zip: one program, version $version; not run, 32-bit programs do not run here"
     continue
   fi
   cmake --build --preset "$preset" --target program_tests >/dev/null
   (
-    cd "$folder/$bits"
-    export WINEPREFIX=$folder/$bits/wineprefix
-    AVERAGING_PROGRAM="Z:$folder/$bits/$name/averaging.exe" \
+    cd "$unpacked"
+    export WINEPREFIX=$unpacked/wineprefix
+    AVERAGING_PROGRAM="Z:$unpacked/$name/averaging.exe" \
       "$repo/scripts/wine-run.sh" "$repo/build/$preset/bin/program_tests.exe" \
       --gtest_filter=ProgramTest.EveryRunKeepsTheReportContract
-    TBB_VERSION=1 "$repo/scripts/wine-run.sh" "$folder/$bits/$name/averaging.exe" 2>&1 >/dev/null |
-      grep '^TBBmalloc: VERSION' || { echo "$name.zip: oneTBB not on tbbmalloc.dll" >&2; exit 1; }
+    # oneTBB's banner, on standard error, names the allocator it found.
+    TBB_VERSION=1 "$repo/scripts/wine-run.sh" "$unpacked/$name/averaging.exe" \
+      >/dev/null 2>"$unpacked/banner.txt"
+    if ! grep '^TBBmalloc: VERSION' "$unpacked/banner.txt"; then
+      echo "$name.zip: oneTBB does not allocate through tbbmalloc.dll" >&2
+      exit 1
+    fi
     wineserver --wait  # before the prefix is removed under it
   )
   echo "$name.zip: one program, version $version, run in a brand-new win$bits Wine prefix"
