@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The averaging project authors
 # SPDX-License-Identifier: MIT
-# Runs COMMANDS as root in a brand-new minimal Debian RELEASE (mmdebstrap's minbase, -updates and
-# -security: no make, compiler, git or sudo), in a clone of HEAD at /root/averaging, each FILE in
-# /root; fails when they fail; copies /root/out to build/fresh-debian/RELEASE-out. The system is
-# made once, cached there as a tarball; each call unpacks a copy of its own and removes it after.
-# A script because mmdebstrap only makes the system: this one runs commands in a copy, with /proc,
-# /dev and /sys mounted for them alone, and removes it again.
-# Usage: scripts/fresh-debian.sh RELEASE COMMANDS [FILE...]
+# Runs COMMAND as root in a brand-new minimal Debian RELEASE: mmdebstrap's minbase with the
+# release's -updates and -security suites, so no make, compiler, git or sudo. It runs in a clone
+# of HEAD at /root/averaging, with each FILE given by --with in /root, and fails when COMMAND
+# fails. What COMMAND leaves in /root/out is copied to build/fresh-debian/RELEASE-out.
+# The system is made once and cached as a tarball beside that folder; each call unpacks a copy
+# of its own and removes it after.
+# A script because mmdebstrap only makes the system: this one runs a command in a copy of it,
+# with /proc, /dev and /sys mounted for that command alone, and removes the copy again.
+# Usage: scripts/fresh-debian.sh [--with FILE]... RELEASE COMMAND [ARGUMENT...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-suite=$1 commands=$2 work=$(realpath -m build/fresh-debian) && shift 2
+files=()
+while [[ ${1-} == --with ]]; do
+  files+=("$2")
+  shift 2
+done
+suite=$1
+shift
+work=$(realpath -m build/fresh-debian)
 cache=$work/$suite-minbase.tar.gz
 
 # Removes DIR, refusing while anything is mounted at or below it, never crossing file systems.
@@ -23,31 +32,43 @@ remove_tree() {
   rm -rf --one-file-system "$1"
 }
 
-# The archive of SUITE's SUFFIX ("", -security) that this machine's apt sources name for it, else
-# the one they name for this machine's own release, which serves the others too.
-archive() {
-  local own
+# The archive that this machine's apt sources name for the suite, with SUFFIX ("" or -security),
+# else the one they name for this machine's own release with SUFFIX, which serves the others too.
+archive_of() {
+  local suffix=$1 own
   own=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
   apt-get indextargets --no-release-info 'Identifier: Packages' --format '$(RELEASE) $(REPO_URI)' |
-    awk -v want="$suite$1" -v own="$own$1" '$1 == want && found == "" { found = $2 }
-      $1 == own && fallback == "" { fallback = $2 }  END { print found != "" ? found : fallback }'
+    awk -v want="$suite$suffix" -v own="$own$suffix" '
+      $1 == want && found == "" { found = $2 }
+      $1 == own && fallback == "" { fallback = $2 }
+      END { print found != "" ? found : fallback }'
 }
 
-if [[ ! -f "$cache" ]]; then
+if [[ ! -f $cache ]]; then
   scripts/install-deps.sh mmdebstrap
-  mirror=$(archive "") security=$(archive -security)
-  [[ -n "$mirror" && -n "$security" ]] ||
-    { echo "no apt source names Debian's archives for $suite and $suite-security" >&2; exit 1; }
+  mirror=$(archive_of "")
+  security=$(archive_of -security)
+  if [[ -z $mirror || -z $security ]]; then
+    echo "no apt source names Debian's archives for $suite and $suite-security" >&2
+    exit 1
+  fi
   echo "Building a minimal Debian $suite from $mirror and $security (cached in $cache)"
-  mkdir -p "$work" && log=$work/$suite-mmdebstrap.log
+  mkdir -p "$work"
+  log=$work/$suite-mmdebstrap.log
+  # Testing's Release file goes stale on a mirror, a known state of testing, not a fault of the
+  # package: there, inside this system only, apt does not enforce its Valid-Until.
+  testing_options=()
+  if [[ $suite == forky ]]; then
+    testing_options=(--aptopt='Acquire::Check-Valid-Until "false"')
+  fi
   # In a mount namespace of its own, so that what it mounts vanishes; its work beside the cache.
-  # Testing's Release goes stale on a mirror, a known state of testing, not a fault of the package:
-  # there, inside this system only, apt does not enforce its Valid-Until (as with a snapshot).
-  testing=() && [[ $suite == forky ]] && testing=(--aptopt='Acquire::Check-Valid-Until "false"')
-  TMPDIR=$work unshare --mount --propagation private mmdebstrap --mode=root --variant=minbase \
-    "${testing[@]}" "$suite" "$work/$suite-partial.tar.gz" \
-    "deb $mirror $suite main" "deb $mirror $suite-updates main" \
-    "deb $security $suite-security main" >"$log" 2>&1 || { tail -n 20 "$log" >&2; exit 1; }
+  if ! TMPDIR=$work unshare --mount --propagation private mmdebstrap --mode=root \
+       --variant=minbase "${testing_options[@]}" "$suite" "$work/$suite-partial.tar.gz" \
+       "deb $mirror $suite main" "deb $mirror $suite-updates main" \
+       "deb $security $suite-security main" >"$log" 2>&1; then
+    tail -n 20 "$log" >&2
+    exit 1
+  fi
   mv "$work/$suite-partial.tar.gz" "$cache"
 fi
 
@@ -56,20 +77,18 @@ trap 'remove_tree "$root"' EXIT
 tar -C "$root" -xzf "$cache"
 chmod 755 "$root"  # its /, which the system's other users (apt's _apt) must traverse
 git clone -q "$PWD" "$root/root/averaging"
-if [[ $# -gt 0 ]]; then cp -- "$@" "$root/root/"; fi
+if [[ ${#files[@]} -gt 0 ]]; then
+  cp -- "${files[@]}" "$root/root/"
+fi
+environment=(HOME=/root TERM=dumb LANG=C.UTF-8 "CI=${CI-}")
 # So that apt reaches the archive by name. Removed first: a link there would lead outside.
-rm -f "$root/etc/resolv.conf" && cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+rm -f "$root/etc/resolv.conf"
+cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 
 # /proc, /dev and /sys exist in the system only within this mount namespace, and vanish with it.
-unshare --mount --propagation private /bin/sh -euc '
-  root=$1 commands=$2
-  mount -t proc proc "$root/proc"
-  mount --rbind /dev "$root/dev"
-  mount -t sysfs sysfs "$root/sys"
-  if [ -d /sys/fs/cgroup ]; then mount --rbind /sys/fs/cgroup "$root/sys/fs/cgroup"; fi
-  exec chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 CI="${CI-}" \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    /bin/sh -euxc "cd /root/averaging && $commands"
-' fresh-debian "$root" "$commands"
+unshare --mount --propagation private \
+  scripts/enter-system.sh "$root" "${environment[@]}" -- "$@"
 rm -rf "$work/$suite-out"
-if [[ -d "$root/root/out" ]]; then cp -r "$root/root/out" "$work/$suite-out"; fi
+if [[ -d $root/root/out ]]; then
+  cp -r "$root/root/out" "$work/$suite-out"
+fi
