@@ -1,29 +1,51 @@
 # SPDX-FileCopyrightText: 2026 The averaging project authors
 # SPDX-License-Identifier: MIT
-# The program's entry points, each installing the Debian packages it needs first (debian/control
-# names the build's, a target any other): `make help` lists them. Options: CMakePresets.json.
+# The program's entry points, each installing the Debian packages it needs first: debian/control
+# names the build's, a target any other. `make help` lists them. The builds' options are in
+# CMakePresets.json.
+
+# A recipe fails when any command of a pipe fails, not only the last.
+SHELL := /bin/bash
+.SHELLFLAGS := -eu -o pipefail -c
 
 # Every file a build makes carries the commit's time, not the clock's, so that two builds of
 # one commit give byte-identical packages. A caller's own value wins; outside git there is none.
 SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
 ifneq ($(SOURCE_DATE_EPOCH),)
 export SOURCE_DATE_EPOCH
+zip_dating := --timestamp $(SOURCE_DATE_EPOCH)
 endif
 
 install := scripts/install-deps.sh
-# $(call build,PRESET[,TARGET]) configures and builds the CMake preset PRESET.
-build = cmake --preset $(1) && cmake --build --preset $(1) $(if $(2),--target $(2))
-comma := ,
-.PHONY: $(shell sed -nE 's/^([a-z0-9 -]+):.*## .*/\1/p' $(MAKEFILE_LIST))  # every target, as help lists them
+OWN_RELEASE := $(shell . /etc/os-release 2>/dev/null && echo $$VERSION_CODENAME)
 
-help: ## this list
-	@sed -nE 's/^([a-z0-9% -]+):.*## (.*)/\1\t\2/p' $(MAKEFILE_LIST) | \
-	  awk -F '\t' '{ printf "  %-20s %s\n", $$1, $$2 }'
+# The steps of the two tiers, in order.
+CHECK_STEPS := test test-one-cpu lint test-clang asan tsan coverage memcheck bench-build
+RELEASE_CHECK_STEPS := test-32bit check-offline check-bare-bookworm check-bare-trixie \
+                       check-bare-forky check-own-packages reproducible check-arches
+
+# The Debian architectures that test-arch builds for.
+ARCHES := i386 arm64 armhf riscv64 ppc64el s390x
+ifneq ($(ARCH),)
+ifeq ($(filter $(ARCH),$(ARCHES)),)
+$(error ARCH must be one of: $(ARCHES))
+endif
+endif
+
+.PHONY: help deps run release-build test test-one-cpu check-cpu-quota fault-injection lint \
+        asan tsan test-clang coverage memcheck bench-build bench arch-deps test-arch \
+        test-all-arch test-windows test-windows64 test-32bit package check-package \
+        package-windows reproducible check release-check check-offline check-bare-bookworm \
+        check-bare-trixie check-bare-forky check-own-packages check-arches
+
+help: ## this list, then the steps of the two tiers
+	@awk -F ':.*## ' '/^[a-z0-9-]+:.*## / { printf "  %-20s %s\n", $$1, $$2 }' Makefile
+	@echo "check runs: $(CHECK_STEPS)"
+	@echo "release-check runs: $(RELEASE_CHECK_STEPS)"
 
 deps: ## debian/control's build and test dependencies (the build configures the tests)
 	@$(install) --build-deps
-build/release/CMakeCache.txt: | deps
-	cmake --preset release
+
 # Configuring and building go to build/run.log, so that the report shows alone; a failure shows
 # the log whole.
 run: deps ## build and run the program
@@ -32,182 +54,236 @@ run: deps ## build and run the program
 	@cmake --build --preset release --target averaging >>build/run.log 2>&1 || \
 	  { cat build/run.log; exit 1; }
 	@build/release/averaging
-release-build: deps build/release/CMakeCache.txt ## the release build of the program and the suite
+
+release-build: deps ## the release build of the program and the suite
+	cmake --preset release
 	cmake --build --preset release
+
 test: release-build ## the whole suite, and why any test skipped
 	ctest --preset release
 	@scripts/skip-reasons.sh build/release
+
 test-one-cpu: release-build ## the suite with everything it starts on one CPU
 	taskset -c 0 ctest --preset release
 	@scripts/skip-reasons.sh build/release
 
-# A control group's quota of one CPU, by which oneTBB 2022.3 and later size their pool.
-quota = $(firstword $(wildcard /sys/fs/cgroup/cpu) /sys/fs/cgroup)/averaging-one-cpu
 check-cpu-quota: release-build ## the report contract under a control group's quota of one CPU
-	if mkdir -p $(quota) 2>/dev/null && { echo '100000 100000' >$(quota)/cpu.max || \
-	   echo 100000 >$(quota)/cpu.cfs_quota_us; } 2>/dev/null; then \
-	  sh -c 'echo $$$$ >$(quota)/cgroup.procs && exec build/release/tests/program_tests \
-	    --gtest_filter=ProgramTest.EveryRunKeepsTheReportContract'; status=$$?; \
-	  grep -E 'nr_(periods|throttled)' $(quota)/cpu.stat; rmdir $(quota); exit $$status; \
-	else rmdir $(quota) 2>/dev/null; echo "check-cpu-quota: skipped, no CPU quota can be set here"; fi
+	scripts/cpu-quota.sh build/release/tests/program_tests \
+	  --gtest_filter=ProgramTest.EveryRunKeepsTheReportContract
 
-# Releases whose archive serves no oneTBB source (forky: 2023.1.0.orig.tar.xz, 404 Not Found): their
-# sweeps run on the patched headers with Debian's library, and excuse its faults as the suite does.
+# Releases whose archive serves no oneTBB source (forky: 2023.1.0.orig.tar.xz, 404 Not Found):
+# their sweeps run on the patched headers with Debian's library, whose faults they then excuse,
+# each on gdb's evidence.
 SOURCELESS_RELEASES := forky
+ifeq ($(filter $(OWN_RELEASE),$(SOURCELESS_RELEASES)),)
+patched_onetbb := library
+else
+patched_onetbb := headers
+endif
 fault-injection: deps ## every fault sweep with its runs per outcome, against oneTBB built patched
-	cmake --preset onetbb-patched -DAVERAGING_PATCHED_ONETBB=$(if $(filter $(OWN_RELEASE),$(SOURCELESS_RELEASES)),headers,library)
+	cmake --preset onetbb-patched -DAVERAGING_PATCHED_ONETBB=$(patched_onetbb)
 	cmake --build --preset onetbb-patched
-	bash -o pipefail -c 'ctest --preset fault-injection | grep -E ": [0-9]+ (calls|runs)|right:|% tests passed"'
+	ctest --preset fault-injection | grep -E ': [0-9]+ (calls|runs)|right:|% tests passed'
 
-lint: ## clang-format, shellcheck and reuse lint over every tracked file
+# Lines of scripts, the Makefile, cmake/ and CI are read at sight: 100 columns at most.
+lint: ## clang-format, shellcheck, reuse lint, and no script line over 100 columns
 	$(install) git clang-format shellcheck reuse
-	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+	git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format --dry-run --Werror
 	git grep -lz -E '^#!.*\b(ba)?sh' -- . | xargs -0 shellcheck -S warning
 	reuse lint
+	git ls-files -z scripts onetbb/*.sh Makefile cmake .ci/run | xargs -0 awk \
+	  'length > 100 { print FILENAME ":" FNR ": over 100 columns"; wide = 1 } END { exit wide }'
 
-asan tsan test-clang: deps ## the suite under ASan and UBSan, under TSan 3 times, built by clang
-	$(if $(filter test-clang,$@),$(install) clang)
-	$(call build,$(@:test-%=%)) && ctest --preset $(@:test-%=%)
-	@scripts/skip-reasons.sh build/$(@:test-%=%)
-# Against Debian's uninstrumented libtbb a clean run would prove nothing.
-	$(if $(filter tsan,$@),! ldd build/tsan/averaging build/tsan/tests/unit_tests | \
-	  grep 'libtbb\.so' | grep -v ' => $(CURDIR)/build/onetbb/tsan/install/lib/')
+asan: deps ## the suite under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer
+	cmake --preset asan
+	cmake --build --preset asan
+	ctest --preset asan
+	@scripts/skip-reasons.sh build/asan
+
+# Against Debian's uninstrumented oneTBB a clean run would prove nothing: the programs must load
+# the instrumented one that the preset builds.
+tsan: deps ## the suite under ThreadSanitizer, three times
+	cmake --preset tsan
+	cmake --build --preset tsan
+	ldd build/tsan/averaging | grep -F '$(CURDIR)/build/onetbb/tsan/install/lib/libtbb.so'
+	ldd build/tsan/tests/unit_tests | grep -F '$(CURDIR)/build/onetbb/tsan/install/lib/libtbb.so'
+	ctest --preset tsan
+	@scripts/skip-reasons.sh build/tsan
+
+test-clang: deps ## the suite built by clang, every warning an error
+	$(install) clang
+	cmake --preset clang
+	cmake --build --preset clang
+	ctest --preset clang
+	@scripts/skip-reasons.sh build/clang
+
 coverage: deps ## the suite's coverage of src/ by gcovr, failing below 100% of lines or branches
-	$(install) gcovr && $(call build,coverage) && find build/coverage -name '*.gcda' -delete
-	ctest --preset coverage && gcovr -r . -f src/ -s --fail-under-line 100 --fail-under-branch 100 build/coverage
+	$(install) gcovr
+	cmake --preset coverage
+	cmake --build --preset coverage
+	find build/coverage -name '*.gcda' -delete
+	ctest --preset coverage
+	gcovr --root . --filter src/ --print-summary --fail-under-line 100 --fail-under-branch 100 \
+	  build/coverage
 
-memcheck: deps build/release/CMakeCache.txt ## valgrind on the program: no errors, nothing lost
+memcheck: deps ## valgrind on the program, three runs: no errors, nothing lost
 	$(install) valgrind
+	cmake --preset release
 	cmake --build --preset release --target averaging
-	for run in 1 2 3; do valgrind --quiet --error-exitcode=1 --leak-check=full \
-	  --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
-	  build/release/averaging || exit 1; done
+	for run in 1 2 3; do \
+	  valgrind --quiet --error-exitcode=1 --leak-check=full \
+	    --show-leak-kinds=definite,indirect,possible \
+	    --errors-for-leak-kinds=definite,indirect,possible build/release/averaging; \
+	done
 
 BENCH_REPETITIONS ?= 11
 BENCH_MIN_TIME ?= 0.2
 bench-build: deps ## the benchmarks' release build
 	$(install) libbenchmark-dev python3
-	$(call build,bench,layer_bench averaging onetbb_floor)
+	cmake --preset bench
+	cmake --build --preset bench --target layer_bench averaging onetbb_floor
 
-bench: bench-build ## the benchmarks, runs interleaved: the layer's and the whole program's ratios of medians
+bench: bench-build ## the layer's and the whole program's benchmarks, as ratios of medians
 	build/bench/bench/layer_bench --benchmark_repetitions=$(BENCH_REPETITIONS) \
 	  --benchmark_min_time=$(BENCH_MIN_TIME) --benchmark_enable_random_interleaving=true \
 	  --benchmark_report_aggregates_only=true --benchmark_out_format=json \
 	  --benchmark_out=build/bench/results.json >build/bench/console.txt
-	python3 bench/ratios.py build/bench/results.json && python3 bench/process_bench.py build/bench/averaging build/bench/bench/onetbb_floor
-
-# Other Debian architectures: the cross preset (i386 runs natively where the kernel lets it).
-ARCHES := i386 arm64 armhf riscv64 ppc64el s390x
+	python3 bench/ratios.py build/bench/results.json
+	python3 bench/process_bench.py build/bench/averaging build/bench/bench/onetbb_floor
 
 arch-deps: ## ARCH's build and test dependencies, its cross g++ and qemu-user
-	@[ -n "$(filter $(ARCHES),$(ARCH))" ] || { echo "ARCH must be one of: $(ARCHES)" >&2; exit 1; }
 	$(install) dpkg-dev
 	$(install) --build-deps -a $(ARCH)
 	$(install) file qemu-user g++-$$(dpkg-architecture -a$(ARCH) -qDEB_HOST_GNU_TYPE)
 
-test-arch: arch-deps ## ARCH=i386, arm64, armhf, riscv64, ppc64el or s390x: the suite for it
-	$(if $(filter i386,$(ARCH)),I386_EXECUTION=$$(scripts/i386-execution.sh) &&) \
-	  export ARCH=$(ARCH) I386_EXECUTION && $(call build,cross) && ctest --preset cross
+# The cross preset takes ARCH from the environment, where make puts it when it is given on make's
+# command line. i386 runs natively or under qemu, as scripts/i386-execution.sh finds.
+test-arch: arch-deps ## ARCH=<one of ARCHES>: the suite for that Debian architecture
+ifeq ($(ARCH),i386)
+	I386_EXECUTION=$$(scripts/i386-execution.sh) && export I386_EXECUTION && cmake --preset cross
+else
+	cmake --preset cross
+endif
+	cmake --build --preset cross
+	ctest --preset cross
 	@scripts/skip-reasons.sh build/$(ARCH)
-	@emulator=$$(sed -n 's/^AVERAGING_EMULATOR:INTERNAL=//p' build/$(ARCH)/CMakeCache.txt) && \
-	  echo "$(ARCH): the suite ran $${emulator:+under $$($$emulator --version | head -n 1)}$$([ -n "$$emulator" ] || echo natively)"
 
-test-all-arch: ## every architecture of ARCHES in turn
-	for arch in $(ARCHES); do $(MAKE) --no-print-directory test-arch ARCH=$$arch || exit 1; done
+test-all-arch: ## the suite for every architecture of ARCHES in turn
+	for arch in $(ARCHES); do $(MAKE) --no-print-directory test-arch ARCH=$$arch; done
 
-# Never Wine under qemu: where 32-bit programs do not run, the 64-bit Windows suite runs instead.
 WINDOWS_PACKAGES := cmake make dpkg-dev file libtbb-dev googletest g++-mingw-w64-i686-posix \
                     g++-mingw-w64-x86-64-posix wine
-native_32bit = [ "$$(scripts/i386-execution.sh)" = native ]
 
+# Never Wine under qemu: where 32-bit programs do not run, the 64-bit Windows suite runs instead.
 test-windows: ## the suite as 32-bit Windows programs under Wine, or built and the 64-bit one run
 	$(install) $(WINDOWS_PACKAGES)
-	$(call build,windows)
-	if $(native_32bit); then $(install) wine32:i386 && scripts/wine-run.sh win32 ctest --preset windows; \
-	else echo "32-bit Windows suite built, not run" && $(MAKE) --no-print-directory test-windows64; fi
+	cmake --preset windows
+	cmake --build --preset windows
+	if [ "$$(scripts/i386-execution.sh)" = native ]; then \
+	  $(install) wine32:i386; \
+	  scripts/wine-run.sh win32 ctest --preset windows; \
+	  scripts/skip-reasons.sh build/windows; \
+	else \
+	  echo "The 32-bit Windows suite is built, not run: 32-bit programs do not run here"; \
+	  $(MAKE) --no-print-directory test-windows64; \
+	fi
 
 test-windows64: ## the suite as 64-bit Windows programs under wine64
 	$(install) $(WINDOWS_PACKAGES) wine64
-	$(call build,windows64)
+	cmake --preset windows64
+	cmake --build --preset windows64
 	scripts/wine-run.sh win64 ctest --preset windows64
+	@scripts/skip-reasons.sh build/windows64
 
 test-32bit: ## i386 Linux and Windows, each way this machine can run them
 	$(MAKE) --no-print-directory test-arch ARCH=i386
 	$(MAKE) --no-print-directory test-windows
-	if $(native_32bit); then $(MAKE) --no-print-directory test-arch ARCH=i386 \
-	  I386_EXECUTION=emulated && $(MAKE) --no-print-directory test-windows64; fi
+	if [ "$$(scripts/i386-execution.sh)" = native ]; then \
+	  $(MAKE) --no-print-directory test-arch ARCH=i386 I386_EXECUTION=emulated; \
+	  $(MAKE) --no-print-directory test-windows64; \
+	fi
 
-# Packages in build/packages; dpkg-buildpackage runs on a copy in build/debian, as it writes beside.
-checksums = cd build/packages && ls *.deb *.zip 2>/dev/null | xargs sha256sum >SHA256SUMS
+# The packages go to build/packages, with SHA256SUMS listing the .deb and .zip files there.
 DEB_ARCH = $(or $(ARCH),$(shell dpkg --print-architecture))
+checksums := cd build/packages && find . -maxdepth 1 \( -name '*.deb' -o -name '*.zip' \) \
+             -printf '%f\n' | sort | xargs --no-run-if-empty sha256sum >SHA256SUMS
 
-package: $(if $(ARCH),arch-deps,deps) ## the source package, .deb, build log (ARCH=: cross-built)
+# dpkg-buildpackage writes beside the source tree, so it runs on an export of the tracked files
+# in build/debian. With ARCH, the package is cross-built for it, without the suite.
+ifeq ($(ARCH),)
+package: deps
+else
+package: arch-deps
+package: dpkg_options := -a$(ARCH) -Pcross,nocheck -B
+endif
+package: ## the source package and the .deb, with the build's log (ARCH=...: cross-built)
 	$(install) git
-	rm -rf --one-file-system build/debian && mkdir -p build/debian build/packages
+	rm -rf --one-file-system build/debian
+	mkdir -p build/debian build/packages
 	scripts/export-source.sh build/debian/averaging
-	cd build/debian/averaging && env -u SOURCE_DATE_EPOCH bash -o pipefail -c 'dpkg-buildpackage \
-	  --no-sign $(if $(ARCH),-a$(ARCH) -Pcross$(comma)nocheck -B) 2>&1 | tee ../averaging_$(DEB_ARCH).build'
+	cd build/debian/averaging && env -u SOURCE_DATE_EPOCH dpkg-buildpackage --no-sign \
+	  $(dpkg_options) 2>&1 | tee ../averaging_$(DEB_ARCH).build
 	mv build/debian/averaging[_-]* build/packages/
 	$(checksums)
 
-# A tag on which releases' lintian disagree is suppressed where it is given: an older lintian knows
-# not forky's Standards-Version; forky's tags compat 13 (12 has no 14) and defaults 12 lacks.
-lintian_forky := package-uses-old-debhelper-compat-version,redundant-priority-optional-field,$\
-                 redundant-rules-requires-root-no-field
 check-package: ## lintian (pedantic, no tag) and blhc on what package made
 	$(install) lintian blhc
-	standards=$$(sed -n 's/^Standards-Version: //p' debian/control) && \
-	  suppress=$$(grep -qsF "\"$$standards.0\"" /usr/share/lintian/data/debian-policy/releases.json \
-	    || echo newer-standards-version,)$(lintian_$(OWN_RELEASE)) && \
-	  lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
-	    $${suppress:+--suppress-tags "$${suppress%,}"} build/packages/averaging_*.changes
+	scripts/run-lintian.sh build/packages/averaging_*.changes
 	blhc build/packages/averaging_*.build
 
 # CPack zips files in the order the file system lists them: strip-nondeterminism sorts and dates.
 package-windows: ## zips of the 32-bit and 64-bit Windows program with their DLLs and notices
 	$(install) $(WINDOWS_PACKAGES) strip-nondeterminism
 	for preset in windows windows64; do \
-	  $(call build,$$preset,averaging) >/dev/null && (cd build/$$preset && cpack -G ZIP) || exit 1; \
+	  cmake --preset $$preset >/dev/null; \
+	  cmake --build --preset $$preset --target averaging >/dev/null; \
+	  (cd build/$$preset && cpack -G ZIP); \
 	done
-	strip-nondeterminism $(if $(SOURCE_DATE_EPOCH),--timestamp $(SOURCE_DATE_EPOCH)) \
-	  build/packages/*.zip
+	strip-nondeterminism $(zip_dating) build/packages/*.zip
 	$(checksums)
 
-# Varying all this machine allows (file order needs FUSE; user and group a second user). The oneTBB
-# source first: a year ahead, the indexes have expired. nocheck: faketime's writes confuse the tests.
-reproducible: deps ## reprotest: two builds of every package, compared by diffoscope
-	$(install) $(WINDOWS_PACKAGES) strip-nondeterminism git quilt reprotest faketime disorderfs \
-	  diffoscope-minimal
-	rm -rf --one-file-system build/reprotest && git clone -q . build/reprotest/source
-	onetbb/fetch-source.sh build/reprotest/source/build/onetbb/source
-	reprotest --vary=-user_group$(if $(wildcard /dev/fuse),,$(comma)-fileordering) \
-	  --store-dir=build/reprotest/artifacts \
-	  -c 'DEB_BUILD_OPTIONS=nocheck make --no-print-directory package package-windows' \
-	  build/reprotest/source '$(addprefix build/packages/,*.dsc *.tar.xz *.deb *.zip SHA256SUMS)'
+# reprotest varies all this machine allows: varying the file order needs FUSE, and varying the
+# user and group a second user.
+reprotest_variations := -user_group
+ifeq ($(wildcard /dev/fuse),)
+reprotest_variations := $(reprotest_variations),-fileordering
+endif
+reprotest_artifacts := build/packages/*.dsc build/packages/*.tar.xz build/packages/*.deb \
+                       build/packages/*.zip build/packages/SHA256SUMS
 
-# The two tiers. Each step's time goes to build/step-times.txt, which .ci/run shows.
-BARE_RELEASES := bookworm trixie forky
-OWN_RELEASE   := $(shell . /etc/os-release 2>/dev/null && echo $$VERSION_CODENAME)
-check_steps         := test test-one-cpu lint test-clang asan tsan coverage memcheck bench-build
-release-check_steps := test-32bit check-offline $(addprefix check-bare-,$(BARE_RELEASES)) \
-                       check-own-packages reproducible check-arches
-check release-check: ## the two tiers: check before sending a change, release-check the rest of CI
-	@mkdir -p build && for step in $($@_steps); do \
-	  start=$$(date +%s) && $(MAKE) --no-print-directory $$step || exit 1; \
-	  echo "$$step: $$(($$(date +%s) - start)) s" | tee -a build/step-times.txt; \
-	done
+# The oneTBB source is fetched first: a year ahead, under faketime, apt's indexes have expired.
+# nocheck: under faketime the fault tests would take libfaketime's writes for the program's.
+reproducible: deps ## reprotest: two builds of every package, compared by diffoscope
+	$(install) $(WINDOWS_PACKAGES) strip-nondeterminism git quilt reprotest faketime \
+	  disorderfs diffoscope-minimal
+	rm -rf --one-file-system build/reprotest
+	git clone --quiet . build/reprotest/source
+	onetbb/fetch-source.sh build/reprotest/source/build/onetbb/source
+	reprotest --vary=$(reprotest_variations) --store-dir=build/reprotest/artifacts \
+	  -c 'DEB_BUILD_OPTIONS=nocheck make --no-print-directory package package-windows' \
+	  build/reprotest/source '$(reprotest_artifacts)'
+
+check: ## what to run before sending a change (`make help` lists its steps)
+	scripts/timed-steps.sh $(CHECK_STEPS)
+
+release-check: ## the rest of CI, the README's two commands on bare Debian systems among it
+	scripts/timed-steps.sh $(RELEASE_CHECK_STEPS)
 
 check-offline: ## the README's two commands with everything installed: no apt-get, no sudo
-	rm -rf build/offline && mkdir -p build/offline
-	for tool in apt-get sudo; do printf '#!/bin/sh\necho "%s called with everything installed" >&2\nexit 1\n' \
-	  $$tool >build/offline/$$tool && chmod +x build/offline/$$tool; done
-	PATH="$(CURDIR)/build/offline:$$PATH" bash -euxc "$$(scripts/readme-commands.sh)"
+	PATH="$(CURDIR)/scripts/offline:$$PATH" bash -eux -c "$$(scripts/readme-commands.sh)"
 
-check-bare-%: ## a bare Debian %, bookworm say: two commands, packages made, judged, installed
-	scripts/check-release.sh $*
+check-bare-bookworm: ## a bare Debian 12: two commands, sweeps, packages made, judged, installed
+	scripts/check-release.sh bookworm
 
-check-own-packages: package package-windows ## this machine's .deb is the bare system's; the zips
-	cmp build/packages/averaging_*_$(DEB_ARCH).deb build/bare-$(OWN_RELEASE)/averaging_*_$(DEB_ARCH).deb
+check-bare-trixie: ## a bare Debian 13: two commands, sweeps, packages made, judged, installed
+	scripts/check-release.sh trixie
+
+check-bare-forky: ## a bare forky: two commands, sweeps, packages made, judged, installed
+	scripts/check-release.sh forky
+
+check-own-packages: package package-windows ## this machine's .deb is its bare twin's; the zips
+	cmp build/packages/averaging_*_$(DEB_ARCH).deb \
+	  build/bare-$(OWN_RELEASE)/averaging_*_$(DEB_ARCH).deb
 	scripts/check-packages.sh
 
 check-arches: ## arm64 and riscv64, each in a bare Debian 13, and arm64's package installed

@@ -3,10 +3,11 @@
 # SPDX-License-Identifier: MIT
 # Unpacks the source of exactly the installed oneTBB version from Debian's source package into
 # DEST (default build/onetbb/source), with a private apt state that leaves the system's alone;
-# nothing when DEST holds that version, Debian revision included. A script because apt-get source needs deb-src entries the system
-# lacks, and a .dsc that Debian 13's archive does not serve for this package: so the tarballs come
-# by the signed Sources index's URIs and SHA-256 sums, unpacked as dpkg-source does "3.0 (quilt)",
-# but for its patches, which onetbb/build.sh applies with quilt.
+# nothing when DEST holds that version, Debian revision included. A script because apt-get
+# source needs deb-src entries the system lacks, and a .dsc that Debian 13's archive does not
+# serve for this package: so the tarballs come by the signed Sources index's URIs and SHA-256
+# sums, unpacked as dpkg-source does "3.0 (quilt)", but for its patches, which onetbb/build.sh
+# applies with quilt.
 # Usage: onetbb/fetch-source.sh [DEST]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,7 +28,10 @@ apt-get indextargets --no-release-info 'Identifier: Packages' \
   --format 'deb-src $(REPO_URI) $(RELEASE) $(COMPONENT)' | sort -u >"$state/sourceparts/src.list"
 apt-get "${apt_private[@]}" update -qq
 
-fail() { echo "oneTBB $version: the archive did not serve Debian's source package of it" >&2; exit 1; }
+fail() {
+  echo "oneTBB $version: the archive did not serve Debian's source package of it" >&2
+  exit 1
+}
 uris=$(apt-get "${apt_private[@]}" source --print-uris -qq "onetbb=$version" | grep "^'") || fail
 while read -r uri name _ hash; do
   [[ $name == *.dsc ]] && continue
