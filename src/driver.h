@@ -60,7 +60,7 @@ int run_and_report() {
     // worker that fails while it starts ends the run with no report, not after the whole of it.
     w.run(stream, body);
     std::this_thread::sleep_for(pause_before_report);  // GCOVR_EXCL_BR_LINE: sleep cannot throw
-    init.terminate();
+    init.terminate();  // GCOVR_EXCL_BR_LINE: fails only beside another owner of the pool
     return write_report();
   } catch (...) {
     return report_failure(describe_current_exception());

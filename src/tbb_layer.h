@@ -18,7 +18,6 @@
 #include <iterator>
 #include <new>
 #include <optional>
-#include <stdexcept>
 #include <type_traits>
 
 namespace tbb_layer {
@@ -49,6 +48,12 @@ void ensure_free_address_space(std::size_t bytes);
 
 // What must be free when the scheduler is set up: twice the about 4 MiB that the setup takes.
 inline constexpr std::size_t scheduler_setup_address_space = std::size_t{8} << 20;
+
+// What terminate throws when oneTBB cannot join the worker threads. Its text allocates nothing.
+class join_failure : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the worker threads could not be joined"; }
+};
 
 // Owns the worker pool for as long as it is initialized. Terminating joins the workers, so no
 // thread of the pool outlives the object.
@@ -83,21 +88,22 @@ class task_scheduler_init {
       my_handle = tbb::task_scheduler_handle{tbb::attach{}};
       set_up_scheduler();
     } catch (...) {
-      my_handle.release();  // without a wait: the pool may not have been set up at all
-      my_cap.reset();
+      // Released without a wait: the pool may not have been set up at all.
+      my_handle.release();  // GCOVR_EXCL_BR_LINE: frees only
+      my_cap.reset();       // GCOVR_EXCL_BR_LINE: frees only
       throw;
     }
     my_uncaught_at_init = std::uncaught_exceptions();
   }
 
   // Waits until every worker thread has ended. Must not be called from inside a parallel run.
-  // Throws std::runtime_error when oneTBB cannot join them (its pool is still in use elsewhere):
-  // the object is then inactive, but workers may outlive it.
+  // Throws join_failure when oneTBB cannot join them (its pool is still in use elsewhere): the
+  // object is then inactive, but workers may outlive it.
   void terminate() {
     assert(is_active() && "task_scheduler_init terminated while not initialized");
     const bool joined = tbb::finalize(my_handle, std::nothrow);
-    my_cap.reset();
-    if (!joined) throw std::runtime_error("the worker threads could not be joined");
+    my_cap.reset();  // GCOVR_EXCL_BR_LINE: frees only
+    if (!joined) throw join_failure();
   }
 
   bool is_active() const { return static_cast<bool>(my_handle); }

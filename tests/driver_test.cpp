@@ -18,7 +18,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "emulation.h"
@@ -186,17 +185,22 @@ TEST_F(DriverTest, RunsOneItemPerValueOfTheDataSetThenJoinsThePoolAndPausesBefor
 // scheduler held by another owner), and standard output that fails from the "+" on without an
 // errno, for which no reason is made up, not even the one a body left in errno on the thread.
 TEST_F(DriverTest, AFailedRunEndsWithOneLineThatSaysWhyAndStatus1AndNoReport) {
-  const std::pair<int (*)(), const char*> failing_runs[] = {
+  struct failing_run {
+    int (*run)();
+    const char* line;
+    const char* output = "";  // what reached standard output before the failure
+  };
+  const failing_run failing_runs[] = {
       {run_and_report<ApplyFoo>, "averaging: out of memory\n"},
       {run_and_report<failing_body<true>>, "averaging: the body's own reason\n"},
       {[] {
          failing_size = no_failing_size;
          tbb::task_scheduler_handle other_owner{tbb::attach{}};
-         const int status = run_and_report<recording_body>();
+         const int status = run_and_report<ApplyFoo>();
          tbb::finalize(other_owner, std::nothrow);
          return status;
        },
-       "averaging: the worker threads could not be joined\n"},
+       "averaging: the worker threads could not be joined\n", "+"},
       {[] {
          failing_size = no_failing_size;
          const tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
@@ -207,7 +211,7 @@ TEST_F(DriverTest, AFailedRunEndsWithOneLineThatSaysWhyAndStatus1AndNoReport) {
        },
        "averaging: cannot write the report\n"},
       {run_and_report<failing_body<false>>, "averaging: unknown exception\n"}};
-  for (const auto& [run, line] : failing_runs) {
+  for (const auto& [run, line, output] : failing_runs) {
     reset();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -216,7 +220,7 @@ TEST_F(DriverTest, AFailedRunEndsWithOneLineThatSaysWhyAndStatus1AndNoReport) {
     failing_size = no_failing_size;
     std::string err = testing::internal::GetCapturedStderr();
     for (std::size_t at; (at = err.find("\r\n")) != std::string::npos;) err.erase(at, 1);  // "\n"
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), output);
     EXPECT_EQ(status, 1);
     if (run == run_and_report<ApplyFoo>) {
       EXPECT_GT(total.load(), 0.0);
