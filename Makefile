@@ -71,17 +71,18 @@ check-cpu-quota: release-build ## the report contract under a control group's qu
 	scripts/cpu-quota.sh build/release/tests/program_tests \
 	  --gtest_filter=ProgramTest.EveryRunKeepsTheReportContract
 
-# Releases whose archive serves no oneTBB source (forky: 2023.1.0.orig.tar.xz, 404 Not Found):
-# their sweeps run on the patched headers with Debian's library, whose faults they then excuse,
-# each on gdb's evidence.
-SOURCELESS_RELEASES := forky
-ifeq ($(filter $(OWN_RELEASE),$(SOURCELESS_RELEASES)),)
-patched_onetbb := library
-else
-patched_onetbb := headers
-endif
+# oneTBB built patched from Debian's source. Where the archive does not serve that source
+# (fetch-source.sh exits 2, after apt's line), the patched headers go with Debian's library,
+# whose faults the sweeps then excuse, each on gdb's evidence.
 fault-injection: deps ## every fault sweep with its runs per outcome, against oneTBB built patched
-	cmake --preset onetbb-patched -DAVERAGING_PATCHED_ONETBB=$(patched_onetbb)
+	if onetbb/fetch-source.sh; then \
+	  cmake --preset onetbb-patched; \
+	elif [ $$? -eq 2 ]; then \
+	  echo "fault-injection: no oneTBB source, so the patched headers with Debian's library"; \
+	  cmake --preset onetbb-patched -DAVERAGING_PATCHED_ONETBB=headers; \
+	else \
+	  exit 1; \
+	fi
 	cmake --build --preset onetbb-patched
 	ctest --preset fault-injection | grep -E ': [0-9]+ (calls|runs)|right:|% tests passed'
 

@@ -5,6 +5,7 @@
 # release's -updates and -security suites, so no make, compiler, git or sudo. It runs in a clone
 # of HEAD at /root/averaging, with each FILE given by --with in /root, and fails when COMMAND
 # fails. What COMMAND leaves in /root/out is copied to build/fresh-debian/RELEASE-out.
+# The folder AVERAGING_ARCHIVE_FILES names, if set, goes along as /root/archive-files.
 # The system is made once and cached as a tarball beside that folder; each call unpacks a copy
 # of its own and removes it after.
 # A script because mmdebstrap only makes the system: this one runs a command in a copy of it,
@@ -81,6 +82,10 @@ if [[ ${#files[@]} -gt 0 ]]; then
   cp -- "${files[@]}" "$root/root/"
 fi
 environment=(HOME=/root TERM=dumb LANG=C.UTF-8 "CI=${CI-}")
+if [[ -n ${AVERAGING_ARCHIVE_FILES-} ]]; then
+  cp -r -- "$AVERAGING_ARCHIVE_FILES" "$root/root/archive-files"
+  environment+=(AVERAGING_ARCHIVE_FILES=/root/archive-files)
+fi
 # So that apt reaches the archive by name. Removed first: a link there would lead outside.
 rm -f "$root/etc/resolv.conf"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
