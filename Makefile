@@ -24,8 +24,12 @@ CHECK_STEPS := test test-one-cpu lint test-clang asan tsan coverage memcheck ben
 RELEASE_CHECK_STEPS := test-32bit check-offline check-bare-bookworm check-bare-trixie \
                        check-bare-forky check-own-packages reproducible check-arches
 
-# The Debian architectures that test-arch builds for.
-ARCHES := i386 arm64 armhf riscv64 ppc64el s390x
+# Debian's release architectures other than amd64, each (i386 aside) with the bare release
+# whose archive serves it today, in which CI runs it.
+ARCHES_trixie := arm64 riscv64 armhf
+ARCHES_bookworm := armel
+ARCHES_forky := ppc64el s390x loong64
+ARCHES := i386 $(ARCHES_trixie) $(ARCHES_bookworm) $(ARCHES_forky)
 ifneq ($(ARCH),)
 ifeq ($(filter $(ARCH),$(ARCHES)),)
 $(error ARCH must be one of: $(ARCHES))
@@ -287,5 +291,7 @@ check-own-packages: package package-windows ## this machine's .deb is its bare t
 	  build/bare-$(OWN_RELEASE)/averaging_*_$(DEB_ARCH).deb
 	scripts/check-packages.sh
 
-check-arches: ## arm64 and riscv64, each in a bare Debian 13, and arm64's package installed
-	scripts/check-arches.sh trixie arm64 riscv64
+check-arches: ## each of ARCHES but i386 in a bare release that serves it; arm64's package too
+	scripts/check-arches.sh trixie $(ARCHES_trixie)
+	scripts/check-arches.sh bookworm $(ARCHES_bookworm)
+	scripts/check-arches.sh forky $(ARCHES_forky)
