@@ -15,7 +15,7 @@ shift
 mkdir -p build/arches
 
 # Ends the run with the end of ARCH's LOG, unless the archive could not serve ARCH's packages:
-# then says ARCH is skipped, with install-deps' line and apt's own.
+# then says ARCH is skipped, with install-deps' line, which gives apt's reason.
 skipped_or_failed() {
   local arch=$1 log=$2 reason
   reason=$(grep -m 1 '^install-deps: cannot install' "$log" || true)
@@ -25,7 +25,6 @@ skipped_or_failed() {
     exit 1
   fi
   echo "$arch: skipped, ${reason#install-deps: }"
-  grep -m 1 '^E: Failed to fetch' "$log" || true
 }
 
 for arch in "$@"; do

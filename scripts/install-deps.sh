@@ -3,8 +3,8 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages given that are missing (NAME:ARCH adds ARCH to dpkg first), or,
 # with --build-deps, debian/control's Build-Depends for the profiles and host architecture given
-# (apt-get build-dep). With everything there, it needs no network and no root. A failure ends
-# with one line naming what apt could not install.
+# (apt-get build-dep). With everything there, it needs no network and no root. apt's output is
+# shown when it fails, and then one line names what apt could not install, and why.
 # A script because apt-get has no way to do nothing, offline and without root, when all is there.
 # Usage: scripts/install-deps.sh PACKAGE[:ARCH]...
 #        scripts/install-deps.sh --build-deps [-P PROFILE[,...]] [-a ARCH]
@@ -83,13 +83,15 @@ echo "Installing $what"
 if ! "${apt[@]}" update; then
   echo "install-deps: an index could not be updated; going on without it" >&2
 fi
-errors=$(mktemp)
-trap 'rm -f "$errors"' EXIT
-if "${apt[@]}" "${apt_arguments[@]}" 2>"$errors"; then
+# apt's output is kept, and shown only when it fails: it explains unmet dependencies on standard
+# output, and gives its error on standard error.
+output=$(mktemp)
+trap 'rm -f "$output"' EXIT
+if "${apt[@]}" "${apt_arguments[@]}" >"$output" 2>&1; then
   exit 0
 fi
-cat "$errors" >&2
+cat "$output" >&2
 # apt names the package it cannot install, or the one whose dependency it cannot.
-reason=$(grep -m 1 -E ' Depends: |^E: ' "$errors" | sed 's/^ *//' || true)
+reason=$(grep -m 1 -E ' Depends: |^E: ' "$output" | sed 's/^ *//' || true)
 echo "install-deps: cannot install $what: $reason" >&2
 exit 1
