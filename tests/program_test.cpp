@@ -317,8 +317,8 @@ TEST_P(FaultInjectionTest, EveryRunEndsWithTheReportOrOneLineNamingTheCause) {
   const bool random = sweep.kind == "libfiu";
   if (random && std::system("fiu-run -x true") != 0) GTEST_SKIP() << "no fiu-run (libfiu)";
   if (sweep.settings.starts_with(stand_in) && !ONETBB_WAIT_MENDED) {
-    GTEST_SKIP() << "this oneTBB's parallel_for_each hangs when a task allocation fails "
-                    "(onetbb/patches); the build with its patch runs this sweep";
+    GTEST_SKIP() << "this oneTBB hangs when a task's allocation fails: make fault-injection "
+                    "runs this sweep with it patched";
   }
   const std::string log_path = testing::TempDir() + "averaging_faults_" + std::to_string(getpid());
   std::string prefix, log;
