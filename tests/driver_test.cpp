@@ -60,12 +60,13 @@ struct failing_body {
 // schedstat): what a busy machine adds to a gap, beside any pause. -1 ns where it cannot be read;
 // 0 elsewhere, where a gap is bounded by the clock alone.
 std::chrono::nanoseconds run_queue_wait() {
-  long long on_cpu = 0, waiting = 0;
 #ifdef __linux__
-  waiting = -1;
+  long long on_cpu = 0, waiting = -1;
   std::ifstream("/proc/thread-self/schedstat") >> on_cpu >> waiting;
-#endif
   return std::chrono::nanoseconds(waiting);
+#else
+  return std::chrono::nanoseconds(0);
+#endif
 }
 
 // Records what the driver set up before the run (the queue's values, oldest first, and the
