@@ -7,14 +7,8 @@
 # A recipe fails when any command of a pipe fails, not only the last.
 SHELL := /bin/bash
 .SHELLFLAGS := -eu -o pipefail -c
-
-# Every file a build makes carries the commit's time, not the clock's, so that two builds of
-# one commit give byte-identical packages. A caller's own value wins; outside git there is none.
-SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
-ifneq ($(SOURCE_DATE_EPOCH),)
-export SOURCE_DATE_EPOCH
-zip_dating := --timestamp $(SOURCE_DATE_EPOCH)
-endif
+# The builds' own make, started by cmake --build, need not say which folder it enters.
+MAKEFLAGS += --no-print-directory
 
 install := scripts/install-deps.sh
 OWN_RELEASE := $(shell . /etc/os-release 2>/dev/null && echo $$VERSION_CODENAME)
@@ -22,7 +16,7 @@ OWN_RELEASE := $(shell . /etc/os-release 2>/dev/null && echo $$VERSION_CODENAME)
 # The steps of the two tiers, in order.
 CHECK_STEPS := test test-one-cpu lint test-clang asan tsan coverage memcheck bench-build
 RELEASE_CHECK_STEPS := test-32bit check-offline check-bare-bookworm check-bare-trixie \
-                       check-bare-forky check-own-packages reproducible check-arches
+                       check-bare-forky check-own-package check-zips reproducible check-arches
 
 # Debian's release architectures other than amd64, each (i386 aside) with the bare release
 # whose archive serves it today, in which CI runs it.
@@ -40,12 +34,12 @@ endif
         asan tsan test-clang coverage memcheck bench-build bench arch-deps test-arch \
         test-all-arch test-windows test-windows64 test-32bit package check-package \
         package-windows reproducible check release-check check-offline check-bare-bookworm \
-        check-bare-trixie check-bare-forky check-own-packages check-arches
+        check-bare-trixie check-bare-forky check-own-package check-zips check-arches
 
 help: ## this list, then the steps of the two tiers
 	@awk -F ':.*## ' '/^[a-z0-9-]+:.*## / { printf "  %-20s %s\n", $$1, $$2 }' Makefile
-	@echo "check runs: $(CHECK_STEPS)"
-	@echo "release-check runs: $(RELEASE_CHECK_STEPS)"
+	@echo "check runs: $(CHECK_STEPS)" | fold -s -w 100
+	@echo "release-check runs: $(RELEASE_CHECK_STEPS)" | fold -s -w 100
 
 deps: ## debian/control's build and test dependencies (the build configures the tests)
 	@$(install) --build-deps
@@ -78,28 +72,37 @@ check-cpu-quota: release-build ## the report contract under a control group's qu
 # oneTBB built patched from Debian's source. Where the archive does not serve that source
 # (fetch-source.sh exits 2, after apt's line), the patched headers go with Debian's library,
 # whose faults the sweeps then excuse, each on gdb's evidence.
-fault-injection: deps ## every fault sweep with its runs per outcome, against oneTBB built patched
-	if onetbb/fetch-source.sh; then \
+# The sweeps' whole output goes to a log, shown whole when a sweep fails; else their outcome
+# lines alone.
+fault_log := build/onetbb-patched/fault-injection.log
+fault-injection: deps ## every fault sweep with its runs per outcome, against oneTBB patched
+	source_status=0; \
+	onetbb/fetch-source.sh || source_status=$$?; \
+	if [ $$source_status -eq 0 ]; then \
 	  cmake --preset onetbb-patched; \
-	elif [ $$? -eq 2 ]; then \
+	elif [ $$source_status -eq 2 ]; then \
 	  echo "fault-injection: no oneTBB source, so the patched headers with Debian's library"; \
 	  cmake --preset onetbb-patched -DAVERAGING_PATCHED_ONETBB=headers; \
 	else \
-	  exit 1; \
+	  exit $$source_status; \
 	fi
 	cmake --build --preset onetbb-patched
-	ctest --preset fault-injection | grep -E ': [0-9]+ (calls|runs)|right:|% tests passed'
+	ctest --preset fault-injection >$(fault_log) 2>&1 || { cat $(fault_log); exit 1; }
+	grep -E ': [0-9]+ (calls|runs)|right:|% tests passed' $(fault_log)
 
-# Lines of scripts, the Makefile, cmake/ and CI are read at sight: 100 columns at most.
-lint: ## clang-format, shellcheck, reuse lint, and no script line over 100 columns
+# Scripts and build files are read at sight: 100 columns at most. The C and C++ sources keep
+# to clang-format's limit, the patches to oneTBB's own lines.
+wide_checked := scripts onetbb/*.sh bench/*.py Makefile make.sh .ci/run cmake CMakeLists.txt \
+                tests/CMakeLists.txt bench/CMakeLists.txt CMakePresets.json debian/rules
+lint: ## clang-format, shellcheck, reuse lint, no script line over 100 columns
 	$(install) git clang-format shellcheck reuse
 	git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format --dry-run --Werror
 	git grep -lz -E '^#!.*\b(ba)?sh' -- . | xargs -0 shellcheck -S warning
 	reuse lint
-	git ls-files -z scripts onetbb/*.sh Makefile cmake .ci/run | xargs -0 awk \
+	git ls-files -z $(wide_checked) | xargs -0 awk \
 	  'length > 100 { print FILENAME ":" FNR ": over 100 columns"; wide = 1 } END { exit wide }'
 
-asan: deps ## the suite under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer
+asan: deps ## the suite under AddressSanitizer, UBSan and LeakSanitizer
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
@@ -122,7 +125,7 @@ test-clang: deps ## the suite built by clang, every warning an error
 	ctest --preset clang
 	@scripts/skip-reasons.sh build/clang
 
-coverage: deps ## the suite's coverage of src/ by gcovr, failing below 100% of lines or branches
+coverage: deps ## the suite's coverage of src/, failing below 100% of lines or branches
 	$(install) gcovr
 	cmake --preset coverage
 	cmake --build --preset coverage
@@ -180,7 +183,7 @@ WINDOWS_PACKAGES := cmake make dpkg-dev file libtbb-dev googletest g++-mingw-w64
                     g++-mingw-w64-x86-64-posix wine
 
 # Never Wine under qemu: where 32-bit programs do not run, the 64-bit Windows suite runs instead.
-test-windows: ## the suite as 32-bit Windows programs under Wine, or built and the 64-bit one run
+test-windows: ## the 32-bit Windows suite under Wine, or built and the 64-bit one run
 	$(install) $(WINDOWS_PACKAGES)
 	cmake --preset windows
 	cmake --build --preset windows
@@ -210,8 +213,9 @@ test-32bit: ## i386 Linux and Windows, each way this machine can run them
 
 # The packages go to build/packages, with SHA256SUMS listing the .deb and .zip files there.
 DEB_ARCH = $(or $(ARCH),$(shell dpkg --print-architecture))
-checksums := cd build/packages && find . -maxdepth 1 \( -name '*.deb' -o -name '*.zip' \) \
-             -printf '%f\n' | sort | xargs --no-run-if-empty sha256sum >SHA256SUMS
+define write_checksums
+cd build/packages && sha256sum $$(ls *.deb *.zip 2>/dev/null) >SHA256SUMS
+endef
 
 # dpkg-buildpackage writes beside the source tree, so it runs on an export of the tracked files
 # in build/debian. With ARCH, the package is cross-built for it, without the suite.
@@ -226,15 +230,24 @@ package: ## the source package and the .deb, with the build's log (ARCH=...: cro
 	rm -rf --one-file-system build/debian
 	mkdir -p build/debian build/packages
 	scripts/export-source.sh build/debian/averaging
-	cd build/debian/averaging && env -u SOURCE_DATE_EPOCH dpkg-buildpackage --no-sign \
-	  $(dpkg_options) 2>&1 | tee ../averaging_$(DEB_ARCH).build
+	cd build/debian/averaging && dpkg-buildpackage --no-sign $(dpkg_options) 2>&1 | \
+	  tee ../averaging_$(DEB_ARCH).build
 	mv build/debian/averaging[_-]* build/packages/
-	$(checksums)
+	$(write_checksums)
 
 check-package: ## lintian (pedantic, no tag) and blhc on what package made
 	$(install) lintian blhc
 	scripts/run-lintian.sh build/packages/averaging_*.changes
 	blhc build/packages/averaging_*.build
+
+# Every file the zips hold carries the commit's time, not the clock's, so that two builds of one
+# commit give byte-identical zips (dh dates the Debian packages by debian/changelog itself). A
+# caller's own value wins; outside git there is none, and the zips are dated as built.
+zip_epoch := $(or $(SOURCE_DATE_EPOCH),$(shell git log -1 --format=%ct 2>/dev/null))
+ifneq ($(zip_epoch),)
+package-windows: export SOURCE_DATE_EPOCH := $(zip_epoch)
+zip_dating := --timestamp $(zip_epoch)
+endif
 
 # CPack zips files in the order the file system lists them: strip-nondeterminism sorts and dates.
 package-windows: ## zips of the 32-bit and 64-bit Windows program with their DLLs and notices
@@ -245,7 +258,7 @@ package-windows: ## zips of the 32-bit and 64-bit Windows program with their DLL
 	  (cd build/$$preset && cpack -G ZIP); \
 	done
 	strip-nondeterminism $(zip_dating) build/packages/*.zip
-	$(checksums)
+	$(write_checksums)
 
 # reprotest varies all this machine allows: varying the file order needs FUSE, and varying the
 # user and group a second user.
@@ -286,10 +299,13 @@ check-bare-trixie: ## a bare Debian 13: two commands, sweeps, packages made, jud
 check-bare-forky: ## a bare forky: two commands, sweeps, packages made, judged, installed
 	scripts/check-release.sh forky
 
-check-own-packages: package package-windows ## this machine's .deb is its bare twin's; the zips
-	cmp build/packages/averaging_*_$(DEB_ARCH).deb \
-	  build/bare-$(OWN_RELEASE)/averaging_*_$(DEB_ARCH).deb
-	scripts/check-packages.sh
+# The bare system's .deb is the one check-bare-<this machine's release> left in build/bare-*.
+bare_deb = build/bare-$(OWN_RELEASE)/averaging_*_$(DEB_ARCH).deb
+check-own-package: package ## after check-bare-<this release>: this .deb is byte for byte its one
+	cmp build/packages/averaging_*_$(DEB_ARCH).deb $(bare_deb)
+
+check-zips: package-windows ## each Windows zip as a user meets it, in a new Wine prefix
+	scripts/check-zips.sh
 
 check-arches: ## each of ARCHES but i386 in a bare release that serves it; arm64's package too
 	scripts/check-arches.sh trixie $(ARCHES_trixie)

@@ -26,7 +26,8 @@ def main(path):
     sizes = sorted({n for (_, n, _) in m})
 
     print("Layer, raw oneTBB and serial loop timed side by side (medians of repetitions):\n")
-    print("| body | threads | N | layer / raw oneTBB | layer / serial | layer ns/item | raw ns/item | serial ns/item |")
+    print("| body | threads | N | layer / raw oneTBB | layer / serial "
+          "| layer ns/item | raw ns/item | serial ns/item |")
     print("|---|---|---|---|---|---|---|---|")
     for body, label in (("BM_Trivial", "trivial"), ("BM_Adding", "adds 1 per 100")):
         for threads in (1, 0):
@@ -42,7 +43,8 @@ def main(path):
     for body, label in (("BM_Trivial", "trivial"), ("BM_Adding", "adds 1 per 100")):
         for threads in (1, 0):
             small, large = (m[(body, n, threads)]["layer_ns"] for n in (sizes[0], sizes[-1]))
-            print(f"| {label} | {THREADS[threads]} | {small:.1f} | {large:.1f} | {large / small:.2f} |")
+            print(f"| {label} | {THREADS[threads]} | {small:.1f} | {large:.1f} "
+                  f"| {large / small:.2f} |")
 
     print("\nThe program's stream and body (with their locks), items per second (median):\n")
     print("| N | 1 thread | auto threads | auto / 1 thread |")
