@@ -39,16 +39,16 @@ year=${version%%.*}
 series=
 shopt -s nullglob
 for folder in onetbb/patches/*/; do
-  folder=${folder%/}
-  if (( ${folder##*/} <= year )); then
-    series=$folder
+  first_version=$(basename "$folder")
+  if (( first_version <= year )); then
+    series=onetbb/patches/$first_version
   fi
 done
 if [[ -z $series ]]; then
   echo "oneTBB $version is older than every series in onetbb/patches: not built" >&2
   exit 1
 fi
-if [[ ${series##*/} != "$year" ]]; then
+if [[ $(basename "$series") != "$year" ]]; then
   echo "oneTBB $version has no patch series of its own: it takes $series's" >&2
 fi
 patches=()
@@ -133,8 +133,8 @@ if [[ ${#own_tests[@]} -gt 0 ]]; then
   # Configured after the library, so that these tests alone are built.
   step cmake "$root/build" -DTBB_TEST=ON
   step cmake --build "$root/build" -j "$jobs" --target "${own_tests[@]}"
-  printf -v names '%s|' "${own_tests[@]}"
-  step ctest --test-dir "$root/build" -j 2 --output-on-failure --tests-regex "^(${names%|})\$"
+  names=$(printf '%s\n' "${own_tests[@]}" | paste -sd '|')
+  step ctest --test-dir "$root/build" -j 2 --output-on-failure --tests-regex "^($names)\$"
   echo "oneTBB's own tests of the patches: $(grep -m 1 'tests passed' "$log")"
 fi
 step cmake --install "$root/build" --component runtime

@@ -57,11 +57,12 @@ take_local_copy() {
 
 # A line a file: 'URI' NAME SIZE SHA256:HASH. Where the index has no such package, apt says so.
 files=$(apt-get "${apt_private[@]}" source --print-uris -qq "onetbb=$version")
-while read -r uri name _ hash; do
+while read -r quoted_uri name _ hash; do
   if [[ $name == *.dsc ]]; then
     continue  # the tarballs are checked against the index itself
   fi
-  if /usr/lib/apt/apt-helper -o APT::Sandbox::User=root download-file "${uri//\'/}" \
+  uri=$(echo "$quoted_uri" | tr -d "'")
+  if /usr/lib/apt/apt-helper -o APT::Sandbox::User=root download-file "$uri" \
        "$work/$name" "$hash" >"$work/apt.log" 2>&1; then
     continue
   fi
@@ -73,8 +74,10 @@ while read -r uri name _ hash; do
 done <<<"$files"
 
 tree=$work/tree
-tar -xf "$(compgen -G "$work/onetbb_*.orig.tar.*")" -C "$tree" --strip-components=1
-tar -xf "$(compgen -G "$work/onetbb_*.debian.tar.*")" -C "$tree"
+orig=("$work"/onetbb_*.orig.tar.*)
+debian=("$work"/onetbb_*.debian.tar.*)
+tar -xf "${orig[0]}" -C "$tree" --strip-components=1
+tar -xf "${debian[0]}" -C "$tree"
 mkdir -p "$(dirname "$dest")"
 rm -rf --one-file-system "$dest"
 mv "$tree" "$dest"

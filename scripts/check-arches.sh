@@ -46,7 +46,8 @@ for arch in "$@"; do
     continue
   fi
   out=build/fresh-debian/$release-out
-  deb=$(basename "$(compgen -G "$out/averaging_*_$arch.deb")")
+  debs=("$out"/averaging_*_"$arch".deb)
+  deb=$(basename "${debs[0]}")
   echo "== $deb on a bare Debian $release"
   scripts/fresh-debian.sh --with "$out/$deb" --with "$out/program_tests" --with "$out/emulator" \
     "$release" scripts/bare/installed-arch-package.sh "$arch" "$deb"

@@ -15,11 +15,12 @@ scripts/fresh-debian.sh "$release" scripts/bare/release-checks.sh "$release"
 rm -rf "$out"
 mv "build/fresh-debian/$release-out" "$out"
 
-deb=$(basename "$(compgen -G "$out/averaging_*_$(dpkg --print-architecture).deb")")
+debs=("$out"/averaging_*_"$(dpkg --print-architecture)".deb)
+deb=$(basename "${debs[0]}")
 echo "== $deb on a bare Debian $release"
 dpkg-deb --info "$out/$deb"
 dpkg-deb --contents "$out/$deb"
-scripts/fresh-debian.sh --with "$out/$deb" --with "$(compgen -G "$out/averaging_*.dsc")" \
-  --with "$(compgen -G "$out/averaging_*.tar.xz")" \
+sources=("$out"/averaging_*.dsc "$out"/averaging_*.tar.xz)
+scripts/fresh-debian.sh --with "$out/$deb" --with "${sources[0]}" --with "${sources[1]}" \
   --with "build/fresh-debian/$release-minbase.tar.gz" \
   "$release" scripts/bare/installed-package-checks.sh "$release" "$deb"

@@ -11,10 +11,11 @@ set -euo pipefail
 
 # cgroup v1 mounts the cpu controller at /sys/fs/cgroup/cpu; v2 has one tree at /sys/fs/cgroup.
 if [[ -d /sys/fs/cgroup/cpu ]]; then
-  group=/sys/fs/cgroup/cpu/averaging-one-cpu
+  parent=/sys/fs/cgroup/cpu
 else
-  group=/sys/fs/cgroup/averaging-one-cpu
+  parent=/sys/fs/cgroup
 fi
+group=$parent/averaging-one-cpu
 
 # Makes the group, with a quota of one CPU: 100 ms in every period of 100 ms.
 make_group() {
@@ -26,14 +27,21 @@ make_group() {
   fi
 }
 
+# Takes this shell out of the group again, then removes the group, which must be empty.
+leave_group() {
+  echo $$ >"$parent/cgroup.procs"
+  rmdir "$group"
+}
+
 if ! make_group 2>/dev/null; then
   rmdir "$group" 2>/dev/null || true
   echo "cpu-quota: skipped, no control group with a CPU quota can be made at $group"
   exit 0
 fi
+trap leave_group EXIT
+# This shell joins the group, and COMMAND, started from it, belongs to it too.
+echo $$ >"$group/cgroup.procs"
 status=0
-# A shell of its own joins the group, then becomes COMMAND.
-sh -c 'echo $$ >"$1/cgroup.procs" && shift && exec "$@"' cpu-quota "$group" "$@" || status=$?
+"$@" || status=$?
 grep -E 'nr_(periods|throttled)' "$group/cpu.stat"
-rmdir "$group"
 exit "$status"

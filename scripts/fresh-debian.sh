@@ -6,7 +6,7 @@
 # of HEAD at /root/averaging, with each FILE given by --with in /root, and fails when COMMAND
 # fails. What COMMAND leaves in /root/out is copied to build/fresh-debian/RELEASE-out.
 # The folder AVERAGING_ARCHIVE_FILES names, if set, goes along as /root/archive-files.
-# The system is made once and cached as a tarball beside that folder; each call unpacks a copy
+# The system is made once and cached as a tarball in build/fresh-debian; each call unpacks a copy
 # of its own and removes it after.
 # A script because mmdebstrap only makes the system: this one runs a command in a copy of it,
 # with /proc, /dev and /sys mounted for that command alone, and removes the copy again.
@@ -25,8 +25,11 @@ cache=$work/$suite-minbase.tar.gz
 
 # Removes DIR, refusing while anything is mounted at or below it, never crossing file systems.
 remove_tree() {
-  if awk -v dir="$1" '$2 == dir || index($2, dir "/") == 1 { found = 1 } END { exit !found }' \
-    /proc/self/mounts; then
+  local mounted
+  # The mount points in /proc/self/mounts (its second field) that are DIR or lie below it.
+  mounted=$(awk -v dir="$1" '$2 == dir || substr($2, 1, length(dir) + 1) == dir "/"' \
+    /proc/self/mounts)
+  if [[ -n $mounted ]]; then
     echo "refusing to remove $1: something is still mounted in it" >&2
     return 1
   fi

@@ -10,25 +10,36 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
-command='' arch=win32 wine=wine folder=windows
+# What to run: a program, or a command with a prefix of the given kind made ready.
+runs_command=no
+arch=win32
 if [[ ${1:-} == win32 || ${1:-} == win64 ]]; then
-  arch=$1 command=yes && shift
+  runs_command=yes
+  arch=$1
+  shift
 elif [[ $(file -b "$1") == PE32+* ]]; then  # a 64-bit program
   arch=win64
 fi
 if [[ $arch == win64 ]]; then
-  wine=/usr/lib/wine/wine64 folder=windows64
+  wine=/usr/lib/wine/wine64
+  folder=windows64
   export WINELOADER=$wine
+else
+  wine=wine
+  folder=windows
 fi
 export WINEPREFIX=${WINEPREFIX:-$repo/build/$folder/wineprefix}
-export WINEARCH=$arch WINEDEBUG=-all
+export WINEARCH=$arch
+export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   mkdir -p "$WINEPREFIX"
   "$wine" wineboot --init >/dev/null 2>&1
   wineserver --wait
 fi
-[[ -z $command ]] && exec "$wine" "$@"
+if [[ $runs_command == no ]]; then
+  exec "$wine" "$@"
+fi
 # Debian's wineserver ends with its last program (-p0), and a program started in that moment dies
 # ("wine client error:0: recvmsg: Connection reset by peer"), as between two tests. So one server
 # serves all of COMMAND, Wine's services started first, apart from COMMAND's output they would hold.

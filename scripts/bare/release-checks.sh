@@ -9,6 +9,8 @@
 # Usage: scripts/bare/release-checks.sh RELEASE
 set -euxo pipefail
 release=$1
+# A source that apt cannot reach, as a user's machine may have: apt-get update then fails in
+# part, and the two commands must work all the same.
 echo "deb http://127.0.0.1:9/debian $release main" >/etc/apt/sources.list.d/unreachable.list
 bash -eux -c "$(scripts/readme-commands.sh)"
 DEB_BUILD_OPTIONS=nocheck ./make.sh check-cpu-quota fault-injection package check-package
