@@ -109,9 +109,10 @@ class task_scheduler_init {
   bool is_active() const { return static_cast<bool>(my_handle); }
 
  private:
-  // oneTBB 2022 sets its scheduler up while holding a lock that its own out-of-memory path takes
-  // again, so a shortage there spins forever. So the setup happens here, right after a check that
-  // the memory it needs (about 4 MiB) is free; a shortage is then a std::bad_alloc from the check.
+  // oneTBB 2022 and 2023 set their scheduler up holding a lock that their own out-of-memory path
+  // takes again, so a shortage there spins forever. So the setup happens here, right after a
+  // check that the memory it needs (about 4 MiB) is free: a shortage is then the check's
+  // std::bad_alloc.
   static void set_up_scheduler() {
     ensure_free_address_space(scheduler_setup_address_space);
     tbb::this_task_arena::isolate([] {});  // the first entry into the scheduler sets it up
