@@ -69,13 +69,15 @@ std::chrono::nanoseconds run_queue_wait() {
 #endif
 }
 
-// Records what the driver set up before the run (the queue's values, oldest first, and the
-// count), how many items the run then yields, each of them the queue, and when the last
-// application ended, with its thread's wait for a CPU then; adds nothing.
+// Records what the driver set up before the run (the queue's values, oldest first, the count,
+// and the threads alive, the pool's workers not among them yet), how many items the run then
+// yields, each of them the queue, and when the last application ended, with its thread's wait
+// for a CPU then; adds nothing.
 struct recording_body {
   using argument_type = ApplyFoo::argument_type;
   static inline std::vector<int> values;
   static inline int count_at_start = 0;
+  static inline std::size_t threads_before_run = 0;
   static inline std::atomic<int> applications{0};
   static inline std::atomic<int> other_items{0};
   static inline std::mutex last_mutex;  // guards the last application's end and wait
@@ -88,6 +90,7 @@ struct recording_body {
     for (int value = 0; queue.pop_if_present(value);) values.push_back(value);
     for (const int value : values) queue.push(value);
     count_at_start = count.load();
+    threads_before_run = thread_count();
   }
   void operator()(argument_type item) const {
     applications.fetch_add(1);
@@ -114,7 +117,6 @@ struct errno_leaving_body {
 // thread meanwhile, so a worker still there then was never joined.
 class timed_output : public std::stringbuf {
  public:
-  std::size_t threads_without_pool = 0;
   std::optional<std::chrono::steady_clock::time_point> first_write;
   std::chrono::nanoseconds waited_at_first_write{};
   std::size_t threads_at_first_write = 0;
@@ -135,7 +137,7 @@ class timed_output : public std::stringbuf {
     first_write = std::chrono::steady_clock::now();
     waited_at_first_write = run_queue_wait();
     const auto deadline = *first_write + std::chrono::seconds(2);
-    while ((threads_at_first_write = thread_count()) > threads_without_pool &&
+    while ((threads_at_first_write = thread_count()) > recording_body::threads_before_run &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -149,21 +151,20 @@ TEST_F(DriverTest, RunsOneItemPerValueOfTheDataSetThenJoinsThePoolAndPausesBefor
   std::vector<int> data_set;
   for (int i = 0; i < 500; ++i) data_set.insert(data_set.end(), {11, 10});
   std::thread([] {}).join();  // a sanitizer's own thread starts with the first thread
-  const std::size_t threads_without_pool = thread_count();
   for (const bool one_thread : {false, true}) {
     SCOPED_TRACE(one_thread ? "one thread" : "the pool");
     reset();
     std::optional<tbb::global_control> cap;
     if (one_thread) cap.emplace(tbb::global_control::max_allowed_parallelism, 1);
     timed_output output;
-    output.threads_without_pool = threads_without_pool;
     std::streambuf* const standard_output = std::cout.rdbuf(&output);
     const int status = run_and_report<recording_body>();
     std::cout.rdbuf(standard_output);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(output.str(), "Total=0\nCount=1000\nAverage=0\n");
     ASSERT_TRUE(output.first_write.has_value());
-    EXPECT_LE(output.threads_at_first_write, threads_without_pool) << "a worker was not joined";
+    EXPECT_LE(output.threads_at_first_write, recording_body::threads_before_run)
+        << "a worker was not joined";
     ASSERT_GE(recording_body::waited_at_last_end.count(), 0) << "no schedstat to read";
     const auto gap = *output.first_write - recording_body::last_end;
     const auto waited = output.waited_at_first_write - recording_body::waited_at_last_end;
