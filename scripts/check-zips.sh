@@ -31,7 +31,7 @@ for preset in windows windows64; do
   fi
   mkdir "$unpacked"
   (cd "$unpacked" && cmake -E tar xf "$repo/build/packages/$name.zip")
-  if ! strings -el "$unpacked/$name/averaging.exe" | grep -qx "$version"; then
+  if ! grep -qx "$version" <<<"$(strings -el "$unpacked/$name/averaging.exe")"; then
     echo "$name.zip: averaging.exe carries no version $version" >&2
     exit 1
   fi

@@ -18,8 +18,8 @@ installed() {
   if [[ $1 == *:* ]]; then
     arch=${1#*:}
   fi
-  dpkg-query --show --showformat='${Architecture} ${Status}\n' "$name" 2>/dev/null |
-    grep -qE "^($arch|all) install ok installed$"
+  grep -qE "^($arch|all) install ok installed$" \
+    <<<"$(dpkg-query --show --showformat='${Architecture} ${Status}\n' "$name" 2>/dev/null)"
 }
 
 apt_arguments=()
@@ -71,7 +71,7 @@ if [[ $(id -u) -ne 0 ]]; then
   as_root=(sudo)
 fi
 for arch in "${foreign_arches[@]}"; do
-  if [[ $arch != "$native" ]] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+  if [[ $arch != "$native" ]] && ! grep -qx "$arch" <<<"$(dpkg --print-foreign-architectures)"; then
     "${as_root[@]}" dpkg --add-architecture "$arch"
   fi
 done

@@ -11,6 +11,6 @@ arch=$1 deb=$2
 dpkg --add-architecture "$arch"
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends qemu-user man-db "../$deb" >/dev/null
-man -P cat averaging | grep -q '^EXIT STATUS'
+grep -q '^EXIT STATUS' <<<"$(man -P cat averaging)"
 AVERAGING_PROGRAM=$(command -v averaging) "$(cat ../emulator)" ../program_tests \
   --gtest_filter=ProgramTest.EveryRunKeepsTheReportContract

@@ -15,7 +15,7 @@ autopkgtest "../$deb" ../averaging_*.dsc -- null
 # No program linked by Debian's amd64 toolchain has control-flow integrity, nor the branch
 # protection that Debian 13's hardening-check asks of arm64: those two checks are off.
 checks_off=(--nocfprotection)
-if hardening-check --help | grep -q -- --nobranchprotection; then
+if grep -q -- --nobranchprotection <<<"$(hardening-check --help)"; then
   checks_off+=(--nobranchprotection)
 fi
 hardening-check "${checks_off[@]}" /usr/bin/averaging
