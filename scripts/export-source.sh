@@ -17,11 +17,13 @@ if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   exit 1
 fi
 head=$(git rev-parse --short HEAD)
-commit=$(git stash create)
-if [[ -z $commit ]]; then
+# git status first brings the index's record of each file up to date: in a copy of the checkout
+# (reprotest makes one) every file looks touched, and git stash create then fails, saying nothing.
+if [[ -z $(git status --porcelain --untracked-files=no) ]]; then
   commit=HEAD
   echo "package: the tracked files of $head"
 else
+  commit=$(git stash create)
   changed=$(git diff --name-only HEAD | tr '\n' ' ')
   echo "package: the tracked files of $head, with the uncommitted changes to: ${changed% }"
 fi
