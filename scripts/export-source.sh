@@ -27,5 +27,8 @@ else
   changed=$(git diff --name-only HEAD | tr '\n' ' ')
   echo "package: the tracked files of $head, with the uncommitted changes to: ${changed% }"
 fi
-mkdir -p "$dest"
-git archive --format=tar "$commit" | tar -x -C "$dest"
+# The folder itself comes from the archive too, and every mode is the archive's (-p), so that
+# the umask of the moment changes nothing in the source package.
+mkdir -p "$(dirname "$dest")"
+git archive --format=tar --prefix="$(basename "$dest")/" "$commit" |
+  tar -x -p -C "$(dirname "$dest")"
