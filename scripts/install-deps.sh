@@ -78,16 +78,16 @@ done
 
 # Another apt or dpkg at work (an unattended upgrade, say) is waited for, up to 5 minutes.
 apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o Acquire::Retries=3
-     -o DPkg::Lock::Timeout=300 -y -qq --no-install-recommends)
+     -o DPkg::Lock::Timeout=300 -y --no-install-recommends)
 echo "Installing $what"
-if ! "${apt[@]}" update; then
+if ! "${apt[@]}" -qq update; then
   echo "install-deps: an index could not be updated; going on without it" >&2
 fi
 # apt's output is kept, and shown only when it fails: it explains unmet dependencies on standard
-# output, and gives its error on standard error.
+# output (at -q, not -qq), and gives its error on standard error.
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
-if "${apt[@]}" "${apt_arguments[@]}" >"$output" 2>&1; then
+if "${apt[@]}" -q "${apt_arguments[@]}" >"$output" 2>&1; then
   exit 0
 fi
 cat "$output" >&2
