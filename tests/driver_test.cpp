@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -95,9 +94,13 @@ struct recording_body {
   void operator()(argument_type item) const {
     applications.fetch_add(1);
     if (item != &queue) other_items.fetch_add(1);
+    const auto end = std::chrono::steady_clock::now();
+    const auto waited = run_queue_wait();
     const std::scoped_lock lock(last_mutex);
-    last_end = std::max(last_end, std::chrono::steady_clock::now());
-    waited_at_last_end = run_queue_wait();
+    if (end > last_end) {
+      last_end = end;
+      waited_at_last_end = waited;
+    }
   }
 };
 
