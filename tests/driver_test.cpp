@@ -137,8 +137,10 @@ class timed_output : public std::stringbuf {
  private:
   void note_first_write() {
     if (first_write) return;
-    first_write = std::chrono::steady_clock::now();
+    // The wait is read before the time, and at the last application after it, so that a wait
+    // outside the gap is never taken away from it.
     waited_at_first_write = run_queue_wait();
+    first_write = std::chrono::steady_clock::now();
     const auto deadline = *first_write + std::chrono::seconds(2);
     while ((threads_at_first_write = thread_count()) > recording_body::threads_before_run &&
            std::chrono::steady_clock::now() < deadline) {
